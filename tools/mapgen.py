@@ -120,8 +120,13 @@ def read_sections(path):
 
 # ---------------------------------------------------------------- gmt access
 
+_GMT_DIR = tempfile.TemporaryDirectory(prefix="mapgen-")
+
+
 def gmt(*args):
-    out = subprocess.run(["gmt"] + list(args), check=True,
+    """Run a gmt module in a scratch folder (gmt leaves a history file in its
+    working folder and would read a gmt.conf found there)."""
+    out = subprocess.run(["gmt"] + list(args), check=True, cwd=_GMT_DIR.name,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return out.stdout
 
@@ -696,8 +701,7 @@ def main():
     if smax > MAX_STRETCH or smin < 1 / MAX_STRETCH or err.max() > 3.5:
         sys.exit("fit out of bounds")
 
-    with tempfile.TemporaryDirectory() as tmp:
-        land = land_grid(tmp)
+    land = land_grid(_GMT_DIR.name)
     country = country_grid(land)
     ranges = read_sections(os.path.join(DATA, "ranges.txt"))
     range_g = fill_polygons([pts for _, pts in ranges], [1] * len(ranges))
