@@ -1,0 +1,44 @@
+#include "activation.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+// Only the program's real windows count; popup menus and tooltips take the focus for a moment
+// without the user leaving the window beneath.
+bool isProgramWindow(const QWindow *window)
+{
+    if (!window)
+        return false;
+    const Qt::WindowType type = window->type();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+} // namespace
+
+ActivationTracker::ActivationTracker(QWindow *mainWindow, std::function<void()> onActivate,
+                                     QObject *parent)
+    : QObject(parent), m_main(mainWindow), m_onActivate(std::move(onActivate))
+{
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            &ActivationTracker::focusWindowChanged);
+}
+
+void ActivationTracker::mainWindowPressed()
+{
+    enter(m_main);
+}
+
+void ActivationTracker::focusWindowChanged(QWindow *window)
+{
+    if (isProgramWindow(window))
+        enter(window);
+}
+
+void ActivationTracker::enter(QWindow *window)
+{
+    const bool activates = window == m_main && m_last != m_main;
+    m_last = window;
+    if (activates && m_onActivate)
+        m_onActivate();
+}

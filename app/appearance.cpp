@@ -1,0 +1,74 @@
+#include "appearance.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace ormali {
+
+namespace {
+
+const QString fontFamily = QStringLiteral("Liberation Sans");
+
+} // namespace
+
+void prepareApplication()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/LiberationSans-Regular.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/LiberationSans-Bold.ttf"));
+    // The desktop's own theme would change the buttons' size and colours from one machine to
+    // the next; Fusion with its standard palette draws the same everywhere.
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QApplication::setFont(uiFont(TextSize::Small));
+
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/assets/icons/ormali-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+}
+
+QFont uiFont(TextSize size, bool bold)
+{
+    QFont font(fontFamily);
+    switch (size) {
+    case TextSize::Small:
+        font.setPixelSize(11);
+        break;
+    case TextSize::Medium:
+        font.setPixelSize(13);
+        break;
+    case TextSize::Large:
+        font.setPixelSize(16);
+        break;
+    }
+    font.setBold(bold);
+    // Full hinting rounds every advance to whole pixels, as the layout's widths assume, and
+    // overrides whatever hinting the machine's fontconfig asks for.
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoFontMerging));
+    font.setKerning(false);
+    return font;
+}
+
+int lineHeight(TextSize size)
+{
+    switch (size) {
+    case TextSize::Small:
+        return 13;
+    case TextSize::Medium:
+        return 16;
+    case TextSize::Large:
+        return 20;
+    }
+    return 13;
+}
+
+} // namespace ormali

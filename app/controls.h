@@ -1,0 +1,92 @@
+// The three kinds of plain controls the main window is made of: circles (the city dots and
+// the legend), labels and pictures.
+//
+// None of them reacts to the mouse by itself: the main window decides which control a press
+// or a release belongs to and what it does (TForm1). They only draw themselves and keep the
+// state the quiz rules change.
+#pragma once
+
+#include "appearance.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+// A circle in a 9 x 17 box: the city dots "sp1".."sp53" and the four legend circles. The
+// circle fills rows 4 to 12 with a 1-pixel black outline; the rest of the box is not painted,
+// so what lies beneath shows through, but the whole box is the control.
+class CircleShape : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CircleShape(const QString &name, QPoint topLeft, QColor fill, QWidget *parent);
+
+    QColor fill() const { return m_fill; }
+    void setFill(QColor fill);
+
+    // A disabled circle looks the same, lets the mouse through to what lies beneath and shows
+    // the arrow pointer instead of the hand.
+    void setActive(bool active);
+
+    static constexpr QRect circleRect{0, 4, 9, 9};
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_fill;
+};
+
+// A one-line label. An auto-sized label measures its text in its font at every change and keeps
+// its left edge (an empty text measures as one blank); a label of fixed width keeps its box
+// and, when its text would not fit, sets the letters closer so that nothing is cut off.
+class TextLabel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // fixedWidth <= 0 makes the label auto-sized; its height is the line height of size.
+    TextLabel(const QString &name, QPoint topLeft, const QString &text, ormali::TextSize size,
+              bool bold, QColor colour, QWidget *parent, int fixedWidth = 0);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+    QColor colour() const { return m_colour; }
+
+    // An invalid colour (the default) leaves the label transparent.
+    void setBackground(QColor background);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void fit();
+
+    QString m_text;
+    QColor m_colour;
+    QColor m_background;
+    int m_fixedWidth;
+    int m_lineHeight;
+};
+
+// A picture drawn unscaled from its top-left corner. When the screen has more device pixels than
+// logical ones, the picture made for twice the density is drawn instead, when there is one.
+class Picture : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // path2x may be empty.
+    Picture(const QString &name, QRect geometry, const QString &path, const QString &path2x,
+            QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap m_normal;
+    QPixmap m_double;
+};

@@ -1,0 +1,89 @@
+// TForm1: the main window, a borderless 616 x 561 map of France on which the quiz is played.
+//
+// It builds every control at its place and in its stacking order (the map, the 53 dots and 53
+// name labels of the city catalogue, the legend, the counters and the five buttons), owns the
+// quiz rules (game()) and carries out their board operations on those controls, and routes the
+// window's input to the rules' handlers:
+//  - the mouse: every press and release of the window passes through eventFilter(), which
+//    finds the topmost visible and enabled control under the pointer itself, so that labels
+//    cover dots, hidden labels and disabled dots let clicks through, a left press captures the
+//    mouse for its control, and right and middle releases go to the control under the pointer
+//    (Qt would give them to the control of the first press); a right release then opens the
+//    context menu;
+//  - the keyboard: accelerator letters alone or with Alt, Enter and Space on the focused
+//    button, Tab and the arrows over the enabled buttons, F1 and the menu key;
+//  - activation: FormActivate runs when the focus comes to this window from the program's
+//    other window or from none, and before the click that activates it.
+#pragma once
+
+#include "game.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class ActivationTracker;
+class QAbstractButton;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+class QPushButton;
+class TForm2;
+class WindowBoard;
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The quiz rules and their state, for the window's own handlers and for tests.
+    ormali::Game &game();
+
+    // The About window that the logo and "à propos..." show; may stay unset.
+    void setAboutWindow(TForm2 *form2);
+
+    // The one-item context menu "Aide" (PopupMenu1).
+    QMenu *popupMenu() const { return m_popupMenu; }
+
+    // Handlers of the About window and the desktop links.
+    void LogoClick();    // left click on the emblem: show the About window
+    void Button1Click(); // "à propos...": show the About window
+    void Aide1Click();   // menu item "Aide" or F1: open the help file
+    void Label4Click();  // left click on the site address: open the web site
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildControls();
+    void bindEvents();
+
+    // Mouse delivery.
+    QWidget *controlAt(QPoint pos) const;
+    void mousePressed(QMouseEvent *event);
+    void mouseReleased(QMouseEvent *event);
+    void deliverRelease(QWidget *control, Qt::MouseButton button, QPoint pos);
+    void openPopupMenu(QPoint globalPos);
+
+    // Keyboard.
+    bool isHandledKey(const QKeyEvent *event) const;
+    bool keyPressed(QKeyEvent *event);
+    void moveFocus(bool forward);
+    QAbstractButton *buttonForLetter(int key) const;
+
+    std::unique_ptr<WindowBoard> m_board;
+    std::unique_ptr<ormali::Game> m_game;
+    ActivationTracker *m_activation = nullptr;
+    QMenu *m_popupMenu = nullptr;
+    QList<QPushButton *> m_tabOrder;
+    QPointer<TForm2> m_form2;
+
+    QPointer<QWidget> m_leftPressed; // the control under the left press, while the button is held
+    bool m_leftDouble = false;       // the left press held is the second of a double-click
+    Qt::MouseButtons m_pressed;      // buttons whose press this window received and handled
+};
