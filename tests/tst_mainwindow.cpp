@@ -1,0 +1,813 @@
+// The main window, driven headless through its window handle: layout, drawing, mouse delivery,
+// keyboard and focus, context menu, activation, and whole games played by clicking.
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QMenu>
+
+using ormali::cityCount;
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void initialLayout_data();
+    void initialLayout();
+    void startState();
+    void cityControlsFollowTheCatalogue();
+    void labelsSizeThemselvesToTheirText_data();
+    void labelsSizeThemselvesToTheirText();
+    void dotsAreCirclesInRowsFourToTwelve();
+
+    void mouseDelivery_data();
+    void mouseDelivery();
+    void rightReleaseOpensMenuAfterTheDotHandler();
+    void contextMenuPlaces_data();
+    void contextMenuPlaces();
+    void aideOpensTheHelpFile();
+    void logoAndSiteLinkClickOnTheLeftButtonOnly_data();
+    void logoAndSiteLinkClickOnTheLeftButtonOnly();
+
+    void focusTraversal_data();
+    void focusTraversal();
+    void accelerators_data();
+    void accelerators();
+    void enterAndSpaceClickTheFocusedButton_data();
+    void enterAndSpaceClickTheFocusedButton();
+    void disablingTheFocusedButtonFocusesTheWindow();
+    void f1OpensHelpOnlyWithoutModifiers_data();
+    void f1OpensHelpOnlyWithoutModifiers();
+
+    void activationFromTheProgramsOtherWindow();
+    void activatingClickRunsFormActivateFirst();
+    void menuAndClicksInTheActiveWindowDoNotActivate();
+
+    void wholeGameByClicking();
+    void revealWalkByClicking();
+    void fermerClosesTheWindow();
+};
+
+void tst_MainWindow::initTestCase()
+{
+    ormali::prepareApplication();
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+void tst_MainWindow::initialLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry"); // width 0: sized to its text
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize"); // 0 for pictures and circles
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("colour"); // text colour, or the fill of a circle
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("hand"); // hand-pointer cursor
+
+    const QColor blue(0, 0, 255), red(255, 0, 0), navy(0, 0, 128), lime(0, 255, 0),
+        yellow(255, 255, 0), black(0, 0, 0);
+    auto row = [](const char *n, QRect g, const QString &t, int px, bool b, QColor c, bool v,
+                  bool e, bool h) {
+        QTest::newRow(n) << QString::fromLatin1(n) << g << t << px << b << c << v << e << h;
+    };
+    row("Europe", {0, -1, 778, 564}, {}, 0, false, {}, true, true, false);
+    row("question", {4, 342, 0, 20}, "Europe", 16, true, blue, false, true, false);
+    row("messageerreur", {4, 514, 0, 13}, "Nombre d'erreurs : ", 11, true, red, false, true, false);
+    row("Nbrerreur", {113, 514, 0, 13}, "0", 11, true, red, false, true, false);
+    row("Logo", {6, 423, 32, 32}, {}, 0, false, {}, true, true, true);
+    row("pays_a_voir", {505, 41, 0, 13}, "", 11, true, black, false, true, false);
+    row("Shape1", {219, 543, 9, 17}, {}, 0, false, blue, true, true, true);
+    row("Label1", {0, 543, 0, 13}, " Pour répondre, cliquer sur les points ", 11, true, navy, false,
+        true, false);
+    row("Shape2", {233, 543, 9, 17}, {}, 0, false, yellow, true, true, true);
+    row("Label2", {22, 79, 0, 13}, " bonne réponse ", 11, true, navy, true, true, false);
+    row("Shape3", {10, 77, 9, 17}, {}, 0, false, lime, true, true, true);
+    row("Shape4", {11, 63, 9, 17}, {}, 0, false, red, true, true, true);
+    row("Label3", {23, 64, 0, 13}, " réponse donnée par l'ordinateur ", 11, true, navy, true, true,
+        false);
+    row("essai", {5, 496, 0, 16}, "essai n°", 13, true, red, true, true, false);
+    row("messagereussi", {4, 530, 0, 13}, "Nombre de bonnes réponses : ", 11, true, red, false,
+        true, false);
+    row("nbrreussi", {177, 530, 0, 13}, "0", 11, true, red, false, true, false);
+    row("Label4", {6, 407, 0, 13}, ormali::desktop::siteAddress(), 11, true, black, true, true, true);
+    row("re_commencer", {1, 4, 88, 25}, "&Commencer", 11, false, black, true, true, true);
+    row("boutonPasse", {1, 34, 88, 25}, "Je &passe", 11, false, yellow, true, false, true);
+    row("boutonVoir", {491, 7, 107, 25}, "&Voir", 11, false, black, true, false, true);
+    row("BitBtn1", {7, 279, 75, 25}, "&Fermer", 11, false, black, true, true, true);
+    row("Button1", {7, 309, 75, 25}, "à propos...", 11, false, blue, true, true, true);
+}
+
+void tst_MainWindow::initialLayout()
+{
+    // Catches a control misplaced, mis-sized, in the wrong font or colour, or in the wrong
+    // initial state.
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(QColor, colour);
+    QFETCH(bool, visible);
+    QFETCH(bool, enabled);
+    QFETCH(bool, hand);
+
+    WindowFixture f;
+    QVERIFY(f.ready());
+    QWidget *w = f.control(name);
+    QVERIFY(w);
+    QCOMPARE(w->pos(), geometry.topLeft());
+    QCOMPARE(w->height(), geometry.height());
+    if (auto *label = qobject_cast<TextLabel *>(w)) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->colour(), colour);
+        const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
+        QCOMPARE(label->width(), QFontMetrics(label->font()).horizontalAdvance(measured));
+    } else {
+        QCOMPARE(w->width(), geometry.width());
+    }
+    if (auto *button = qobject_cast<QPushButton *>(w)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), colour);
+    }
+    if (auto *circle = qobject_cast<CircleShape *>(w))
+        QCOMPARE(circle->fill(), colour);
+    if (pixelSize) {
+        QCOMPARE(w->font().family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(w->font().pixelSize(), pixelSize);
+        QCOMPARE(w->font().bold(), bold);
+    }
+    QCOMPARE(w->isVisible(), visible);
+    QCOMPARE(w->isEnabled(), enabled);
+    QCOMPARE(w->cursor().shape() == Qt::PointingHandCursor, hand);
+}
+
+void tst_MainWindow::startState()
+{
+    // Catches a window that opens somewhere else, with a frame, without its first activation,
+    // or with the focus anywhere but on "&Commencer".
+    WindowFixture f;
+    QVERIFY(f.ready());
+    QVERIFY(f.form->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.form->geometry(), QRect(100, 5, 616, 561));
+    QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
+    QCOMPARE(f.dots(), QString(cityCount, u'b'));
+    QCOMPARE(f.names(), QString(cityCount, u'1'));
+    for (int k = 1; k <= cityCount; ++k) {
+        QVERIFY(f.dot(k)->isEnabled());
+        QCOMPARE(f.dot(k)->cursor().shape(), Qt::PointingHandCursor);
+    }
+    QCOMPARE(f.focusName(), QStringLiteral("re_commencer"));
+    QCOMPARE(f.game().questions[17], std::string("Dunkerque ?"));
+    QCOMPARE(f.game().rang, 0);
+}
+
+void tst_MainWindow::cityControlsFollowTheCatalogue()
+{
+    // Catches a dot or name off its place, a name label of the wrong size or colour, and a name
+    // cut off by its box.
+    WindowFixture f;
+    for (int k = 1; k <= cityCount; ++k) {
+        const ormali::City &c = ormali::city(k);
+        QCOMPARE(f.dot(k)->geometry(), QRect(c.dotLeft, c.dotTop, 9, 17));
+        TextLabel *name = f.label(QStringLiteral("lp%1").arg(k));
+        QVERIFY(name);
+        QCOMPARE(name->geometry(), QRect(c.labelLeft, c.labelTop, c.labelWidth, 13));
+        QCOMPARE(name->text(), QString::fromUtf8(c.name.data(), qsizetype(c.name.size())));
+        QCOMPARE(name->colour(), QColor(0, 0, 255));
+        QCOMPARE(name->font().pixelSize(), 11);
+        QVERIFY(!name->font().bold());
+        QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(name->text()) <= c.labelWidth,
+                 qPrintable(name->text()));
+        // Opaque white: every pixel of its box that is not ink is white.
+        const QImage image = name->grab().toImage();
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(c.labelWidth - 1, 12), QColor(Qt::white));
+    }
+}
+
+void tst_MainWindow::labelsSizeThemselvesToTheirText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("question grows") << "question" << "Où est Clermont-Ferrand ?";
+    QTest::newRow("yellow box emptied measures one blank") << "pays_a_voir" << "";
+    QTest::newRow("counter grows to two digits") << "Nbrerreur" << "53";
+    QTest::newRow("attempt number") << "essai" << "essai n° 12";
+}
+
+void tst_MainWindow::labelsSizeThemselvesToTheirText()
+{
+    // Catches a label that keeps its first width (cutting a longer text or covering the map
+    // with a shorter one) or moves its left edge.
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    WindowFixture f;
+    TextLabel *label = f.label(name);
+    const QPoint topLeft = label->pos();
+    const int height = label->height();
+    label->setText(QStringLiteral("x"));
+    label->setText(text);
+    QCOMPARE(label->pos(), topLeft);
+    QCOMPARE(label->height(), height);
+    const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
+    QCOMPARE(label->width(), QFontMetrics(label->font()).horizontalAdvance(measured));
+    QVERIFY(label->width() > 0);
+}
+
+void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
+{
+    // Catches a dot painted over its whole box, an outline missing or off by a row, and a
+    // disabled dot drawn differently.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start(); // hides the names, so the boxes show the map around the circles
+    const QImage map = QImage(QStringLiteral(":/assets/map.png")).convertToFormat(QImage::Format_RGB32);
+    const int cities[] = {10, 25, 36, 47};
+    QStringList faults;
+    auto look = [&](int k) {
+        const QImage window = f.form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint o(ormali::city(k).dotLeft, ormali::city(k).dotTop);
+        auto expect = [&](QPoint at, QRgb want) {
+            if (window.pixel(o + at) != want)
+                faults << QStringLiteral("sp%1 (%2,%3)").arg(k).arg(at.x()).arg(at.y());
+        };
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                if (y < 4 || y > 12) // outside the circle's rows the map shows through
+                    expect({x, y}, map.pixel(o + QPoint(x, y + 1)));
+            }
+        }
+        for (QPoint outline : {QPoint(4, 4), QPoint(4, 12), QPoint(0, 8), QPoint(8, 8)})
+            expect(outline, qRgb(0, 0, 0));
+        expect({0, 4}, map.pixel(o + QPoint(0, 5))); // the circle's corner is not painted
+        return QColor(window.pixel(o + QPoint(4, 8)));
+    };
+    for (int k : cities)
+        QCOMPARE(look(k), QColor(0, 0, 255));
+    f.ask({36});
+    f.click(f.inDot(36));
+    QCOMPARE(look(36), QColor(0, 255, 0));
+    f.dot(36)->setActive(false);
+    QCOMPARE(look(36), QColor(0, 255, 0));
+    QCOMPARE(f.dot(36)->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u' ')));
+    // The legend circles are drawn the same way.
+    const QImage window = f.form->grab().toImage();
+    QCOMPARE(window.pixelColor(QPoint(11, 63) + QPoint(4, 8)), QColor(255, 0, 0));
+    QCOMPARE(window.pixelColor(QPoint(11, 63) + QPoint(4, 4)), QColor(Qt::black));
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------
+
+// Steps: "press|release|click|dclick L|R|M where; ...", where is a control's name with an
+// optional "+x,y" from its top-left corner (the centre of a dot's circle, or of the control,
+// by default) or "@x,y" in window coordinates.
+static void play(WindowFixture &f, const QString &steps)
+{
+    for (const QString &step : steps.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = step.trimmed().split(u' ');
+        QVERIFY2(parts.size() == 3, qPrintable(step));
+        const Qt::MouseButton button = parts[1] == u"L" ? Qt::LeftButton
+            : parts[1] == u"R"                          ? Qt::RightButton
+                                                        : Qt::MiddleButton;
+        QPoint pos;
+        auto xy = [](const QString &s) {
+            const QStringList n = s.split(u',');
+            return QPoint(n[0].toInt(), n[1].toInt());
+        };
+        if (parts[2].startsWith(u'@')) {
+            pos = xy(parts[2].mid(1));
+        } else {
+            const QStringList target = parts[2].split(u'+');
+            QWidget *w = f.control(target[0]);
+            QVERIFY2(w, qPrintable(target[0]));
+            const QPoint offset = target.size() > 1 ? xy(target[1])
+                : qobject_cast<CircleShape *>(w)    ? QPoint(4, 8)
+                                                    : QPoint(w->width() / 2, w->height() / 2);
+            pos = w->pos() + offset;
+        }
+        if (parts[0] == u"press")
+            f.press(pos, button);
+        else if (parts[0] == u"release")
+            f.release(pos, button);
+        else if (parts[0] == u"click")
+            f.click(pos, button);
+        else
+            QTest::mouseDClick(f.window(), button, {}, pos);
+    }
+}
+
+void tst_MainWindow::mouseDelivery_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QList<int>>("asked");    // the cities asked now and next
+    QTest::addColumn<QList<int>>("disabled"); // dots disabled before the steps
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("rank");    // rang afterwards
+    QTest::addColumn<int>("errors");  // nb_erreurs afterwards
+    QTest::addColumn<QList<int>>("lime");
+    QTest::addColumn<bool>("menu");   // the context menu is open afterwards
+
+    using L = QList<int>;
+    QTest::newRow("corner of the box outside the circle") << true << L{36} << L{} << "click L sp36+0,1" << 2 << 0 << L{36} << false;
+    QTest::newRow("bottom row of the box") << true << L{36} << L{} << "click L sp36+8,16" << 2 << 0 << L{36} << false;
+    QTest::newRow("just outside the box") << true << L{36} << L{} << "click L sp36+9,8" << 1 << 0 << L{} << false;
+    QTest::newRow("Cherbourg's name covers its box's bottom rows") << false << L{} << L{} << "click L sp14+4,15" << 0 << 0 << L{} << false;
+    QTest::newRow("Cherbourg's box above its name") << false << L{} << L{} << "click L sp14+4,8" << 1 << 0 << L{} << false;
+    QTest::newRow("Cherbourg's whole box once names are hidden") << true << L{14} << L{} << "click L sp14+4,15" << 2 << 0 << L{14} << false;
+    QTest::newRow("Arras lies above Lens") << true << L{3} << L{} << "click L @315,50" << 2 << 0 << L{3} << false;
+    QTest::newRow("Lens lies above Lille") << true << L{21} << L{} << "click L @320,40" << 2 << 0 << L{21} << false;
+    QTest::newRow("Monaco lies above Nice") << true << L{28} << L{} << "click L @520,452" << 2 << 0 << L{28} << false;
+    QTest::newRow("a disabled dot lets the click through") << true << L{21} << L{3} << "click L @315,50" << 2 << 0 << L{21} << false;
+    QTest::newRow("left press captures: released over another dot") << true << L{36} << L{} << "press L sp36; release L sp25" << 2 << 0 << L{36} << false;
+    QTest::newRow("left press captures: released outside the window") << true << L{36} << L{} << "press L sp36; release L @-30,700" << 2 << 0 << L{36} << false;
+    QTest::newRow("left press on the map released over a dot") << true << L{36} << L{} << "press L @200,300; release L sp36" << 1 << 0 << L{} << false;
+    QTest::newRow("right release answers the dot under the pointer") << true << L{25} << L{} << "press R sp36; release R sp25" << 2 << 0 << L{25} << true;
+    QTest::newRow("middle release answers the dot under the pointer") << true << L{25} << L{} << "press M sp36; release M sp25" << 2 << 0 << L{25} << false;
+    QTest::newRow("right release while the left holds a dot") << true << L{36} << L{} << "press L sp36; press R sp25; release R sp25; release L sp25" << 2 << 0 << L{36} << true;
+    QTest::newRow("double-click on the asked dot answers once") << true << L{36} << L{} << "dclick L sp36" << 2 << 0 << L{36} << false;
+    QTest::newRow("double-click on a wrong dot answers twice") << true << L{36, 10} << L{} << "dclick L sp25" << 3 << 2 << L{} << false;
+    QTest::newRow("double-click on a wrong dot that is asked next") << true << L{36, 25} << L{} << "dclick L sp25" << 3 << 1 << L{25} << false;
+    QTest::newRow("a legend circle does nothing") << true << L{36} << L{} << "click L Shape4" << 1 << 0 << L{} << false;
+    QTest::newRow("right click on the map opens only the menu") << true << L{36} << L{} << "click R @200,300" << 1 << 0 << L{} << true;
+}
+
+void tst_MainWindow::mouseDelivery()
+{
+    // Catches clicks reaching the wrong control: covered or overlapping boxes, the capture of a
+    // left press, right and middle releases given to the pressed control (Qt's own rule), and
+    // double-clicks counted once.
+    QFETCH(bool, started);
+    QFETCH(QList<int>, asked);
+    QFETCH(QList<int>, disabled);
+    QFETCH(QString, steps);
+    QFETCH(int, rank);
+    QFETCH(int, errors);
+    QFETCH(QList<int>, lime);
+    QFETCH(bool, menu);
+
+    WindowFixture f;
+    QVERIFY(f.ready());
+    if (started)
+        f.start();
+    f.ask(asked);
+    for (int k : disabled)
+        f.dot(k)->setActive(false);
+    play(f, steps);
+
+    QCOMPARE(f.game().rang, rank);
+    QCOMPARE(f.game().nb_erreurs, errors);
+    QString expected = started ? QString(cityCount, u'b') : f.dots();
+    for (int k : lime)
+        expected[k - 1] = u'g';
+    if (errors) // the cities asked at each error turn red
+        for (int i = 0; i < errors; ++i)
+            if (!lime.contains(asked[i]))
+                expected[asked[i] - 1] = u'r';
+    QCOMPARE(f.dots(), expected);
+    QCOMPARE(f.form->popupMenu()->isVisible(), menu);
+}
+
+void tst_MainWindow::rightReleaseOpensMenuAfterTheDotHandler()
+{
+    // Catches the menu opening on the press, or before the dot's answer is judged.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    f.ask({36});
+    QColor seen;
+    connect(f.form->popupMenu(), &QMenu::aboutToShow, f.form.get(), [&] { seen = f.dot(36)->fill(); });
+    f.press(f.inDot(36), Qt::RightButton);
+    QVERIFY(!f.form->popupMenu()->isVisible());
+    f.release(f.inDot(36), Qt::RightButton);
+    QVERIFY(f.form->popupMenu()->isVisible());
+    QCOMPARE(seen, QColor(0, 255, 0));
+}
+
+void tst_MainWindow::contextMenuPlaces_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QPoint>("where"); // window coordinates of the menu; (-1,-1): no menu
+    QTest::newRow("right click on the map, at the pointer") << "right 200,300" << QPoint(200, 300);
+    QTest::newRow("right click on a button") << "right 40,290" << QPoint(40, 290);
+    QTest::newRow("right release outside the window") << "outside 200,300" << QPoint(-1, -1);
+    QTest::newRow("menu key, at the window's corner") << "key" << QPoint(0, 0);
+}
+
+void tst_MainWindow::contextMenuPlaces()
+{
+    // Catches the menu opening at the wrong place, or on a release that is not the window's.
+    QFETCH(QString, how);
+    QFETCH(QPoint, where);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    const QStringList parts = how.split(u' ');
+    const QPoint pos = parts.size() > 1 ? QPoint(parts[1].section(u',', 0, 0).toInt(),
+                                                 parts[1].section(u',', 1, 1).toInt())
+                                        : QPoint();
+    if (parts[0] == u"right") {
+        f.click(pos, Qt::RightButton);
+    } else if (parts[0] == u"outside") {
+        f.press(pos, Qt::RightButton);
+        f.release(QPoint(-40, 600), Qt::RightButton);
+    } else {
+        f.key(Qt::Key_Menu);
+    }
+    QMenu *menu = f.form->popupMenu();
+    QCOMPARE(menu->isVisible(), where != QPoint(-1, -1));
+    if (menu->isVisible())
+        QCOMPARE(menu->pos(), f.form->mapToGlobal(where));
+}
+
+void tst_MainWindow::aideOpensTheHelpFile()
+{
+    // Catches a menu with the wrong item or shortcut text, or an item that opens nothing.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.click({200, 300}, Qt::RightButton);
+    QMenu *menu = f.form->popupMenu();
+    QCOMPARE(menu->actions().size(), 1);
+    QAction *aide = menu->actions().constFirst();
+    QCOMPARE(aide->objectName(), QStringLiteral("Aide1"));
+    QCOMPARE(aide->text(), QStringLiteral("Aide"));
+    QCOMPARE(aide->shortcut(), QKeySequence(Qt::Key_F1));
+    aide->trigger();
+    QCOMPARE(f.opened, QList<QUrl>{ormali::desktop::helpFile()});
+    QCOMPARE(f.game().rang, 0);
+}
+
+void tst_MainWindow::logoAndSiteLinkClickOnTheLeftButtonOnly_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<int>("siteOpened");
+    QTest::newRow("left click on the emblem") << "click L Logo" << true << 0;
+    QTest::newRow("right click on the emblem") << "click R Logo" << false << 0;
+    QTest::newRow("emblem pressed, released outside it") << "press L Logo; release L @200,300" << false << 0;
+    QTest::newRow("left click on the site address") << "click L Label4" << false << 1;
+    QTest::newRow("double-click on the site address opens once") << "dclick L Label4" << false << 1;
+    QTest::newRow("middle click on the site address") << "click M Label4" << false << 0;
+    QTest::newRow("pressed on the map, released on the site") << "press L @200,300; release L Label4" << false << 0;
+    QTest::newRow("à propos...") << "click L Button1" << true << 0;
+}
+
+void tst_MainWindow::logoAndSiteLinkClickOnTheLeftButtonOnly()
+{
+    // Catches links that fire on any button, on a release away from them, or twice on a
+    // double-click.
+    QFETCH(QString, steps);
+    QFETCH(bool, about);
+    QFETCH(int, siteOpened);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    play(f, steps);
+    QCOMPARE(f.about->isVisible(), about);
+    QCOMPARE(f.opened.count(QUrl(ormali::desktop::siteAddress())), siteOpened);
+}
+
+// ---- Keyboard -------------------------------------------------------------------------------
+
+static Qt::Key keyNamed(const QString &name, Qt::KeyboardModifiers *mods)
+{
+    *mods = {};
+    if (name == u"Backtab") {
+        *mods = Qt::ShiftModifier;
+        return Qt::Key_Backtab;
+    }
+    static const QHash<QString, Qt::Key> keys{
+        {"Tab", Qt::Key_Tab},   {"Right", Qt::Key_Right}, {"Down", Qt::Key_Down},
+        {"Left", Qt::Key_Left}, {"Up", Qt::Key_Up},
+    };
+    return keys.value(name);
+}
+
+void tst_MainWindow::focusTraversal_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("from"); // "Form1": the window itself
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Tab skips disabled buttons") << false << "re_commencer" << "Tab" << "BitBtn1";
+    QTest::newRow("Tab wraps around") << false << "Button1" << "Tab" << "re_commencer";
+    QTest::newRow("Shift+Tab wraps around") << false << "re_commencer" << "Backtab" << "Button1";
+    QTest::newRow("Right and Down act as Tab") << false << "re_commencer" << "Right,Down" << "Button1";
+    QTest::newRow("Left and Up act as Shift+Tab") << false << "Button1" << "Left,Up" << "re_commencer";
+    QTest::newRow("Tab in a game") << true << "re_commencer" << "Tab,Tab,Tab" << "BitBtn1";
+    QTest::newRow("from the window, Tab to the first enabled button") << true << "Form1" << "Tab" << "re_commencer";
+    QTest::newRow("from the window, Shift+Tab to the last") << true << "Form1" << "Backtab" << "Button1";
+    QTest::newRow("from the window, arrows do nothing") << true << "Form1" << "Right,Down,Left,Up" << "Form1";
+}
+
+void tst_MainWindow::focusTraversal()
+{
+    // Catches Tab stopping on disabled buttons or not wrapping, arrows not moving the focus,
+    // and Tab from the window itself starting at the wrong end.
+    QFETCH(bool, started);
+    QFETCH(QString, from);
+    QFETCH(QString, keys);
+    QFETCH(QString, to);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    if (started)
+        f.start();
+    if (from == u"Form1")
+        f.form->setFocus();
+    else
+        f.button(from)->setFocus();
+    QCOMPARE(f.focusName(), from);
+    for (const QString &k : keys.split(u',')) {
+        Qt::KeyboardModifiers mods;
+        const Qt::Key key = keyNamed(k, &mods);
+        f.key(key, mods);
+    }
+    QCOMPARE(f.focusName(), to);
+}
+
+void tst_MainWindow::accelerators_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<bool>("onWindow"); // the window itself has the focus, not a button
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("rank");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("open"); // the window is still shown
+
+    const int none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+              ctrl = Qt::ControlModifier;
+    QTest::newRow("C alone starts a game") << false << false << int(Qt::Key_C) << none << 1 << 0 << true;
+    QTest::newRow("Alt+C starts a game") << false << false << int(Qt::Key_C) << alt << 1 << 0 << true;
+    QTest::newRow("Shift+C starts a game") << false << false << int(Qt::Key_C) << shift << 1 << 0 << true;
+    QTest::newRow("Ctrl+C does nothing") << false << false << int(Qt::Key_C) << ctrl << 0 << 0 << true;
+    QTest::newRow("P ignored while its button is disabled") << false << false << int(Qt::Key_P) << none << 0 << 0 << true;
+    QTest::newRow("P passes in a game") << true << false << int(Qt::Key_P) << none << 2 << 0 << true;
+    QTest::newRow("Alt+P passes in a game") << true << false << int(Qt::Key_P) << alt << 2 << 0 << true;
+    QTest::newRow("V reveals") << true << false << int(Qt::Key_V) << none << 2 << 1 << true;
+    QTest::newRow("letters work with the focus on the window") << true << true << int(Qt::Key_P) << none << 2 << 0 << true;
+    QTest::newRow("C restarts from the window itself") << true << true << int(Qt::Key_C) << alt << 1 << 0 << true;
+    QTest::newRow("a letter of no button does nothing") << true << false << int(Qt::Key_X) << none << 1 << 0 << true;
+    QTest::newRow("F ends the program") << true << false << int(Qt::Key_F) << none << 1 << 0 << false;
+    QTest::newRow("Alt+F ends the program") << false << true << int(Qt::Key_F) << alt << 0 << 0 << false;
+}
+
+void tst_MainWindow::accelerators()
+{
+    // Catches accelerators that need Alt (Qt's rule), act through disabled buttons, fail while
+    // the window itself has the focus, or fire with Ctrl.
+    QFETCH(bool, started);
+    QFETCH(bool, onWindow);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, rank);
+    QFETCH(int, errors);
+    QFETCH(bool, open);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    if (started)
+        f.start();
+    if (onWindow)
+        f.form->setFocus();
+    const QString focusBefore = f.focusName();
+    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.game().rang, rank);
+    QCOMPARE(f.game().nb_erreurs, errors);
+    QCOMPARE(f.form->isVisible(), open);
+    if (open) // an accelerator clicks its button without taking the focus
+        QCOMPARE(f.focusName(), focusBefore);
+}
+
+void tst_MainWindow::enterAndSpaceClickTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("rank");
+    QTest::newRow("Enter on Commencer") << "re_commencer" << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Return on Commencer") << "re_commencer" << int(Qt::Key_Return) << 1;
+    QTest::newRow("Space on Commencer") << "re_commencer" << int(Qt::Key_Space) << 1;
+    QTest::newRow("Enter on the window itself") << "Form1" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Space on the window itself") << "Form1" << int(Qt::Key_Space) << 0;
+    QTest::newRow("Enter on à propos...") << "Button1" << int(Qt::Key_Return) << 0;
+}
+
+void tst_MainWindow::enterAndSpaceClickTheFocusedButton()
+{
+    // Catches Enter ignored by a push button outside a dialog, and keys acting when no button
+    // has the focus.
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, rank);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    if (focus == u"Form1")
+        f.form->setFocus();
+    else
+        f.button(focus)->setFocus();
+    f.key(Qt::Key(key));
+    QCOMPARE(f.game().rang, rank);
+    QCOMPARE(f.about->isVisible(), focus == u"Button1");
+}
+
+void tst_MainWindow::disablingTheFocusedButtonFocusesTheWindow()
+{
+    // Catches Qt's habit of moving the focus to the next button when the focused one is
+    // disabled, which would let Enter click "&Fermer" after the last pass.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.focusName(), QStringLiteral("boutonPasse"));
+    for (int i = 0; i < cityCount; ++i)
+        f.key(Qt::Key_Return);
+    QCOMPARE(f.text(QStringLiteral("pays_a_voir")), QStringLiteral("Fin"));
+    QVERIFY(!f.button(QStringLiteral("boutonPasse"))->isEnabled());
+    QCOMPARE(f.focusName(), QStringLiteral("Form1"));
+    f.key(Qt::Key_Return);
+    f.key(Qt::Key_Space);
+    QVERIFY(f.form->isVisible());
+    QCOMPARE(f.game().rang, cityCount);
+    f.key(Qt::Key_Tab);
+    QCOMPARE(f.focusName(), QStringLiteral("re_commencer"));
+    f.form->setFocus();
+    f.key(Qt::Key_C);
+    QCOMPARE(f.game().rang, 1);
+}
+
+void tst_MainWindow::f1OpensHelpOnlyWithoutModifiers_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("onWindow");
+    QTest::addColumn<int>("opened");
+    QTest::newRow("F1 on a button") << int(Qt::NoModifier) << false << 1;
+    QTest::newRow("F1 on the window itself") << int(Qt::NoModifier) << true << 1;
+    QTest::newRow("Shift+F1") << int(Qt::ShiftModifier) << false << 0;
+    QTest::newRow("Ctrl+F1") << int(Qt::ControlModifier) << false << 0;
+    QTest::newRow("Alt+F1") << int(Qt::AltModifier) << true << 0;
+}
+
+void tst_MainWindow::f1OpensHelpOnlyWithoutModifiers()
+{
+    // Catches F1 opening the help with modifiers, or twice (the window and the menu's shortcut).
+    QFETCH(int, modifiers);
+    QFETCH(bool, onWindow);
+    QFETCH(int, opened);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    if (onWindow)
+        f.form->setFocus();
+    f.key(Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(f.opened.count(ormali::desktop::helpFile()), opened);
+    QCOMPARE(f.opened.size(), opened);
+}
+
+// ---- Activation -----------------------------------------------------------------------------
+
+void tst_MainWindow::activationFromTheProgramsOtherWindow()
+{
+    // Catches FormActivate not running when the focus comes back from the About window.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.game().nb_essais = 7;
+    f.about->showAbout();
+    QVERIFY(QTest::qWaitForWindowActive(f.about.get()));
+    QCOMPARE(f.game().nb_essais, 7);
+    f.about->hide();
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    QCOMPARE(f.game().nb_essais, 0);
+}
+
+void tst_MainWindow::activatingClickRunsFormActivateFirst()
+{
+    // Catches FormActivate running after the click that activates the window: the attempt
+    // number of the first answer would then be counted from the old one.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    f.click(f.inDot(f.asked()));
+    QCOMPARE(f.text(QStringLiteral("essai")), QStringLiteral("essai n°1"));
+    f.start(); // a restart keeps the attempt count
+    QCOMPARE(f.game().nb_essais, 1);
+    f.about->showAbout();
+    QVERIFY(QTest::qWaitForWindowActive(f.about.get()));
+    f.click(f.inDot(f.asked()));
+    QCOMPARE(f.text(QStringLiteral("essai")), QStringLiteral("essai n°1"));
+    QCOMPARE(f.game().nb_essais, 1);
+}
+
+void tst_MainWindow::menuAndClicksInTheActiveWindowDoNotActivate()
+{
+    // Catches a context menu, or a click in the window that already has the focus, counted as
+    // an activation.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.game().nb_essais = 7;
+    f.click({200, 300}, Qt::RightButton);
+    QVERIFY(f.form->popupMenu()->isVisible());
+    f.form->popupMenu()->close();
+    QTRY_VERIFY(f.form->isActiveWindow());
+    f.click({200, 300});
+    f.click(f.inDot(36));
+    QCOMPARE(f.game().nb_essais, 7);
+}
+
+// ---- Whole games ----------------------------------------------------------------------------
+
+void tst_MainWindow::wholeGameByClicking()
+{
+    // Catches any disagreement between what the window shows and the rules' state over a whole
+    // game of correct answers, errors and passes, all given through the window.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.now = 45'296'789;
+    f.start();
+    int correct = 0, errors = 0;
+    QList<int> passed;
+    while (f.game().rang <= cityCount && f.text(QStringLiteral("pays_a_voir")) != u"Fin") {
+        const int rank = f.game().rang;
+        const int asked = f.asked();
+        QCOMPARE(f.text(QStringLiteral("question")),
+                 QStringLiteral("Où est ") + QString::fromStdString(f.game().questions[asked]));
+        QVERIFY(f.dot(asked)->isEnabled());
+        int wrong = 0;
+        for (int k = 1; k <= cityCount && !wrong; ++k)
+            if (k != asked && f.dots()[k - 1] == u'b')
+                wrong = k;
+        if (rank % 9 == 4) {
+            f.click(f.centreOf(QStringLiteral("boutonPasse")));
+            passed << asked;
+        } else if (rank % 5 == 2 && wrong && rank < cityCount) {
+            f.click(f.inDot(wrong), rank % 2 ? Qt::LeftButton : Qt::RightButton);
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            ++errors;
+            QCOMPARE(f.dots()[asked - 1], u'r');
+            QVERIFY(f.label(QStringLiteral("lp%1").arg(asked))->isVisible());
+        } else {
+            f.click(f.inDot(asked));
+            ++correct;
+            QCOMPARE(f.dots()[asked - 1], u'g');
+        }
+        if (f.text(QStringLiteral("pays_a_voir")) != u"Fin")
+            QCOMPARE(f.game().rang, rank + 1);
+        QCOMPARE(f.text(QStringLiteral("Nbrerreur")), QString::number(errors));
+        QCOMPARE(f.text(QStringLiteral("nbrreussi")), QString::number(correct));
+    }
+    QCOMPARE(correct + errors + passed.size(), cityCount);
+    QCOMPARE(f.dots().count(u'g'), correct);
+    QCOMPARE(f.dots().count(u'r'), errors);
+    QCOMPARE(f.names().count(u'1'), errors);
+    QCOMPARE(f.text(QStringLiteral("question")), QStringLiteral("Le jeu est terminé."));
+    QCOMPARE(f.text(QStringLiteral("essai")), QStringLiteral("essai n°1"));
+    QVERIFY(!f.button(QStringLiteral("boutonPasse"))->isEnabled());
+    QVERIFY(!f.button(QStringLiteral("boutonVoir"))->isEnabled());
+    const QString before = f.dots();
+    for (int k : passed)
+        f.click(f.inDot(k)); // every dot is inert now
+    QCOMPARE(f.dots(), before);
+    QCOMPARE(f.dot(1)->cursor().shape(), Qt::ArrowCursor);
+}
+
+void tst_MainWindow::revealWalkByClicking()
+{
+    // Catches a reveal walk that leaves dots clickable, hides names again, or does not end.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    const QPoint voir = f.centreOf(QStringLiteral("boutonVoir"));
+    f.click(voir);
+    const int shown = f.game().ordre[1];
+    f.click(f.inDot(f.asked()));
+    QCOMPARE(f.game().rang, 2);
+    for (int i = 1; i < cityCount; ++i)
+        f.click(voir);
+    QCOMPARE(f.dots(), QString(cityCount, u'r'));
+    QCOMPARE(f.names(), QString(cityCount, u'1'));
+    QCOMPARE(f.text(QStringLiteral("Nbrerreur")), QStringLiteral("53"));
+    QVERIFY(!f.label(QStringLiteral("pays_a_voir"))->isVisible());
+    QVERIFY(!f.button(QStringLiteral("boutonVoir"))->isEnabled());
+    QVERIFY(!f.button(QStringLiteral("boutonPasse"))->isEnabled());
+    QCOMPARE(f.game().rang, cityCount + 1);
+    QVERIFY(shown >= 1);
+    f.start();
+    QCOMPARE(f.dots(), QString(cityCount, u'b'));
+    QCOMPARE(f.names(), QString(cityCount, u'0'));
+    QVERIFY(f.dot(1)->isEnabled());
+}
+
+void tst_MainWindow::fermerClosesTheWindow()
+{
+    // Catches a close button that asks, waits, or leaves the window open during a game.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    f.click(f.centreOf(QStringLiteral("BitBtn1")));
+    QVERIFY(!f.form->isVisible());
+}
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
