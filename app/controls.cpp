@@ -46,10 +46,7 @@ void CircleShape::paintEvent(QPaintEvent *)
 
 TextLabel::TextLabel(const QString &name, QPoint topLeft, const QString &text, TextSize size,
                      bool bold, QColor colour, QWidget *parent, int fixedWidth)
-    : QWidget(parent),
-      m_text(text),
-      m_colour(colour),
-      m_fixedWidth(fixedWidth),
+    : QWidget(parent), m_text(text), m_colour(colour), m_fixedWidth(fixedWidth),
       m_lineHeight(ormali::lineHeight(size))
 {
     setObjectName(name);

@@ -69,8 +69,7 @@ QIcon doorIcon()
     return icon;
 }
 
-QPushButton *makeButton(const QString &name, QRect geometry, const QString &text,
-                        QWidget *parent)
+QPushButton *makeButton(const QString &name, QRect geometry, const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -128,8 +127,8 @@ void TForm1::buildControls()
 {
     // Created from the bottom of the stack to its top: a later sibling lies above an earlier
     // one, and the one on top is the one a click reaches.
-    new Picture(QStringLiteral("Europe"), QRect(0, -1, 778, 564), QStringLiteral(":/assets/map.png"),
-                QStringLiteral(":/assets/map@2x.png"), this);
+    new Picture(QStringLiteral("Europe"), QRect(0, -1, 778, 564),
+                QStringLiteral(":/assets/map.png"), QStringLiteral(":/assets/map@2x.png"), this);
 
     auto makeDot = [this](int k) {
         const ormali::City &c = ormali::city(k);
@@ -195,11 +194,11 @@ void TForm1::buildControls()
                             QStringLiteral("Je &passe"), this);
     setButtonTextColour(pass, yellow);
     pass->setEnabled(false);
-    auto *reveal = makeButton(QStringLiteral("boutonVoir"), {491, 7, 107, 25},
-                              QStringLiteral("&Voir"), this);
+    auto *reveal =
+        makeButton(QStringLiteral("boutonVoir"), {491, 7, 107, 25}, QStringLiteral("&Voir"), this);
     reveal->setEnabled(false);
-    auto *close = makeButton(QStringLiteral("BitBtn1"), {7, 279, 75, 25},
-                             QStringLiteral("&Fermer"), this);
+    auto *close =
+        makeButton(QStringLiteral("BitBtn1"), {7, 279, 75, 25}, QStringLiteral("&Fermer"), this);
     close->setIcon(doorIcon());
     auto *about = makeButton(QStringLiteral("Button1"), {7, 309, 75, 25},
                              QStringLiteral("à propos..."), this);
@@ -276,8 +275,8 @@ QWidget *TForm1::controlAt(QPoint pos) const
     const QObjectList &stack = children(); // bottom first
     for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
         auto *w = qobject_cast<QWidget *>(*it);
-        if (!w || w->isWindow() || w->isHidden() || !w->isEnabled()
-            || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        if (!w || w->isWindow() || w->isHidden() || !w->isEnabled() ||
+            w->testAttribute(Qt::WA_TransparentForMouseEvents))
             continue;
         if (w->geometry().contains(pos))
             return w;

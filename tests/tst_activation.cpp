@@ -87,8 +87,8 @@ void tst_Activation::switchingProgramsDoesNotActivate()
     }
     if (how == u"other-click") {
         const QPoint p = f.form->mapToGlobal(QPoint(200, 300));
-        desktop->xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
-                          "click", "1"});
+        desktop->xdotool(
+            {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
     } else {
         desktop->xdotool({"windowactivate", "--sync", id(f.form.get())});
     }
@@ -128,8 +128,8 @@ void tst_Activation::activatingClickRunsFormActivateFirst()
     f.about->showAbout();
     QTRY_VERIFY(f.about->isActiveWindow());
     const QPoint p = f.form->mapToGlobal(f.inDot(f.asked()));
-    desktop->xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()),
-                      "click", "1"});
+    desktop->xdotool(
+        {"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
     QTRY_COMPARE(f.game().rang, 2);
     QTRY_VERIFY(f.form->isActiveWindow());
     QCOMPARE(f.text(QStringLiteral("essai")), QStringLiteral("essai n°1"));

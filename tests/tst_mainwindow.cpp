@@ -94,7 +94,8 @@ void tst_MainWindow::initialLayout_data()
     row("messagereussi", {4, 530, 0, 13}, "Nombre de bonnes réponses : ", 11, true, red, false,
         true, false);
     row("nbrreussi", {177, 530, 0, 13}, "0", 11, true, red, false, true, false);
-    row("Label4", {6, 407, 0, 13}, ormali::desktop::siteAddress(), 11, true, black, true, true, true);
+    row("Label4", {6, 407, 0, 13}, ormali::desktop::siteAddress(), 11, true, black, true, true,
+        true);
     row("re_commencer", {1, 4, 88, 25}, "&Commencer", 11, false, black, true, true, true);
     row("boutonPasse", {1, 34, 88, 25}, "Je &passe", 11, false, yellow, true, false, true);
     row("boutonVoir", {491, 7, 107, 25}, "&Voir", 11, false, black, true, false, true);
@@ -194,10 +195,14 @@ void tst_MainWindow::labelsSizeThemselvesToTheirText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
-    QTest::newRow("question grows") << "question" << "Où est Clermont-Ferrand ?";
-    QTest::newRow("yellow box emptied measures one blank") << "pays_a_voir" << "";
-    QTest::newRow("counter grows to two digits") << "Nbrerreur" << "53";
-    QTest::newRow("attempt number") << "essai" << "essai n° 12";
+    QTest::newRow("question grows") << "question"
+                                    << "Où est Clermont-Ferrand ?";
+    QTest::newRow("yellow box emptied measures one blank") << "pays_a_voir"
+                                                           << "";
+    QTest::newRow("counter grows to two digits") << "Nbrerreur"
+                                                 << "53";
+    QTest::newRow("attempt number") << "essai"
+                                    << "essai n° 12";
 }
 
 void tst_MainWindow::labelsSizeThemselvesToTheirText()
@@ -226,7 +231,8 @@ void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
     WindowFixture f;
     QVERIFY(f.ready());
     f.start(); // hides the names, so the boxes show the map around the circles
-    const QImage map = QImage(QStringLiteral(":/assets/map.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage map =
+        QImage(QStringLiteral(":/assets/map.png")).convertToFormat(QImage::Format_RGB32);
     const int cities[] = {10, 25, 36, 47};
     QStringList faults;
     auto look = [&](int k) {
@@ -272,9 +278,9 @@ static void play(WindowFixture &f, const QString &steps)
     for (const QString &step : steps.split(u';', Qt::SkipEmptyParts)) {
         const QStringList parts = step.trimmed().split(u' ');
         QVERIFY2(parts.size() == 3, qPrintable(step));
-        const Qt::MouseButton button = parts[1] == u"L" ? Qt::LeftButton
-            : parts[1] == u"R"                          ? Qt::RightButton
-                                                        : Qt::MiddleButton;
+        const Qt::MouseButton button = parts[1] == u"L"   ? Qt::LeftButton
+                                       : parts[1] == u"R" ? Qt::RightButton
+                                                          : Qt::MiddleButton;
         QPoint pos;
         auto xy = [](const QString &s) {
             const QStringList n = s.split(u',');
@@ -287,8 +293,9 @@ static void play(WindowFixture &f, const QString &steps)
             QWidget *w = f.control(target[0]);
             QVERIFY2(w, qPrintable(target[0]));
             const QPoint offset = target.size() > 1 ? xy(target[1])
-                : qobject_cast<CircleShape *>(w)    ? QPoint(4, 8)
-                                                    : QPoint(w->width() / 2, w->height() / 2);
+                                  : qobject_cast<CircleShape *>(w)
+                                      ? QPoint(4, 8)
+                                      : QPoint(w->width() / 2, w->height() / 2);
             pos = w->pos() + offset;
         }
         if (parts[0] == u"press")
@@ -308,33 +315,55 @@ void tst_MainWindow::mouseDelivery_data()
     QTest::addColumn<QList<int>>("asked");    // the cities asked now and next
     QTest::addColumn<QList<int>>("disabled"); // dots disabled before the steps
     QTest::addColumn<QString>("steps");
-    QTest::addColumn<int>("rank");    // rang afterwards
-    QTest::addColumn<int>("errors");  // nb_erreurs afterwards
+    QTest::addColumn<int>("rank");   // rang afterwards
+    QTest::addColumn<int>("errors"); // nb_erreurs afterwards
     QTest::addColumn<QList<int>>("lime");
-    QTest::addColumn<bool>("menu");   // the context menu is open afterwards
+    QTest::addColumn<bool>("menu"); // the context menu is open afterwards
 
     using L = QList<int>;
-    QTest::newRow("corner of the box outside the circle") << true << L{36} << L{} << "click L sp36+0,1" << 2 << 0 << L{36} << false;
-    QTest::newRow("bottom row of the box") << true << L{36} << L{} << "click L sp36+8,16" << 2 << 0 << L{36} << false;
-    QTest::newRow("just outside the box") << true << L{36} << L{} << "click L sp36+9,8" << 1 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's name covers its box's bottom rows") << false << L{} << L{} << "click L sp14+4,15" << 0 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's box above its name") << false << L{} << L{} << "click L sp14+4,8" << 1 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's whole box once names are hidden") << true << L{14} << L{} << "click L sp14+4,15" << 2 << 0 << L{14} << false;
-    QTest::newRow("Arras lies above Lens") << true << L{3} << L{} << "click L @315,50" << 2 << 0 << L{3} << false;
-    QTest::newRow("Lens lies above Lille") << true << L{21} << L{} << "click L @320,40" << 2 << 0 << L{21} << false;
-    QTest::newRow("Monaco lies above Nice") << true << L{28} << L{} << "click L @520,452" << 2 << 0 << L{28} << false;
-    QTest::newRow("a disabled dot lets the click through") << true << L{21} << L{3} << "click L @315,50" << 2 << 0 << L{21} << false;
-    QTest::newRow("left press captures: released over another dot") << true << L{36} << L{} << "press L sp36; release L sp25" << 2 << 0 << L{36} << false;
-    QTest::newRow("left press captures: released outside the window") << true << L{36} << L{} << "press L sp36; release L @-30,700" << 2 << 0 << L{36} << false;
-    QTest::newRow("left press on the map released over a dot") << true << L{36} << L{} << "press L @200,300; release L sp36" << 1 << 0 << L{} << false;
-    QTest::newRow("right release answers the dot under the pointer") << true << L{25} << L{} << "press R sp36; release R sp25" << 2 << 0 << L{25} << true;
-    QTest::newRow("middle release answers the dot under the pointer") << true << L{25} << L{} << "press M sp36; release M sp25" << 2 << 0 << L{25} << false;
-    QTest::newRow("right release while the left holds a dot") << true << L{36} << L{} << "press L sp36; press R sp25; release R sp25; release L sp25" << 2 << 0 << L{36} << true;
-    QTest::newRow("double-click on the asked dot answers once") << true << L{36} << L{} << "dclick L sp36" << 2 << 0 << L{36} << false;
-    QTest::newRow("double-click on a wrong dot answers twice") << true << L{36, 10} << L{} << "dclick L sp25" << 3 << 2 << L{} << false;
-    QTest::newRow("double-click on a wrong dot that is asked next") << true << L{36, 25} << L{} << "dclick L sp25" << 3 << 1 << L{25} << false;
-    QTest::newRow("a legend circle does nothing") << true << L{36} << L{} << "click L Shape4" << 1 << 0 << L{} << false;
-    QTest::newRow("right click on the map opens only the menu") << true << L{36} << L{} << "click R @200,300" << 1 << 0 << L{} << true;
+    QTest::newRow("corner of the box outside the circle")
+        << true << L{36} << L{} << "click L sp36+0,1" << 2 << 0 << L{36} << false;
+    QTest::newRow("bottom row of the box")
+        << true << L{36} << L{} << "click L sp36+8,16" << 2 << 0 << L{36} << false;
+    QTest::newRow("just outside the box")
+        << true << L{36} << L{} << "click L sp36+9,8" << 1 << 0 << L{} << false;
+    QTest::newRow("Cherbourg's name covers its box's bottom rows")
+        << false << L{} << L{} << "click L sp14+4,15" << 0 << 0 << L{} << false;
+    QTest::newRow("Cherbourg's box above its name")
+        << false << L{} << L{} << "click L sp14+4,8" << 1 << 0 << L{} << false;
+    QTest::newRow("Cherbourg's whole box once names are hidden")
+        << true << L{14} << L{} << "click L sp14+4,15" << 2 << 0 << L{14} << false;
+    QTest::newRow("Arras lies above Lens")
+        << true << L{3} << L{} << "click L @315,50" << 2 << 0 << L{3} << false;
+    QTest::newRow("Lens lies above Lille")
+        << true << L{21} << L{} << "click L @320,40" << 2 << 0 << L{21} << false;
+    QTest::newRow("Monaco lies above Nice")
+        << true << L{28} << L{} << "click L @520,452" << 2 << 0 << L{28} << false;
+    QTest::newRow("a disabled dot lets the click through")
+        << true << L{21} << L{3} << "click L @315,50" << 2 << 0 << L{21} << false;
+    QTest::newRow("left press captures: released over another dot")
+        << true << L{36} << L{} << "press L sp36; release L sp25" << 2 << 0 << L{36} << false;
+    QTest::newRow("left press captures: released outside the window")
+        << true << L{36} << L{} << "press L sp36; release L @-30,700" << 2 << 0 << L{36} << false;
+    QTest::newRow("left press on the map released over a dot")
+        << true << L{36} << L{} << "press L @200,300; release L sp36" << 1 << 0 << L{} << false;
+    QTest::newRow("right release answers the dot under the pointer")
+        << true << L{25} << L{} << "press R sp36; release R sp25" << 2 << 0 << L{25} << true;
+    QTest::newRow("middle release answers the dot under the pointer")
+        << true << L{25} << L{} << "press M sp36; release M sp25" << 2 << 0 << L{25} << false;
+    QTest::newRow("right release while the left holds a dot")
+        << true << L{36} << L{} << "press L sp36; press R sp25; release R sp25; release L sp25" << 2
+        << 0 << L{36} << true;
+    QTest::newRow("double-click on the asked dot answers once")
+        << true << L{36} << L{} << "dclick L sp36" << 2 << 0 << L{36} << false;
+    QTest::newRow("double-click on a wrong dot answers twice")
+        << true << L{36, 10} << L{} << "dclick L sp25" << 3 << 2 << L{} << false;
+    QTest::newRow("double-click on a wrong dot that is asked next")
+        << true << L{36, 25} << L{} << "dclick L sp25" << 3 << 1 << L{25} << false;
+    QTest::newRow("a legend circle does nothing")
+        << true << L{36} << L{} << "click L Shape4" << 1 << 0 << L{} << false;
+    QTest::newRow("right click on the map opens only the menu")
+        << true << L{36} << L{} << "click R @200,300" << 1 << 0 << L{} << true;
 }
 
 void tst_MainWindow::mouseDelivery()
@@ -381,7 +410,8 @@ void tst_MainWindow::rightReleaseOpensMenuAfterTheDotHandler()
     f.start();
     f.ask({36});
     QColor seen;
-    connect(f.form->popupMenu(), &QMenu::aboutToShow, f.form.get(), [&] { seen = f.dot(36)->fill(); });
+    connect(f.form->popupMenu(), &QMenu::aboutToShow, f.form.get(),
+            [&] { seen = f.dot(36)->fill(); });
     f.press(f.inDot(36), Qt::RightButton);
     QVERIFY(!f.form->popupMenu()->isVisible());
     f.release(f.inDot(36), Qt::RightButton);
@@ -448,11 +478,13 @@ void tst_MainWindow::logoAndSiteLinkClickOnTheLeftButtonOnly_data()
     QTest::addColumn<int>("siteOpened");
     QTest::newRow("left click on the emblem") << "click L Logo" << true << 0;
     QTest::newRow("right click on the emblem") << "click R Logo" << false << 0;
-    QTest::newRow("emblem pressed, released outside it") << "press L Logo; release L @200,300" << false << 0;
+    QTest::newRow("emblem pressed, released outside it")
+        << "press L Logo; release L @200,300" << false << 0;
     QTest::newRow("left click on the site address") << "click L Label4" << false << 1;
     QTest::newRow("double-click on the site address opens once") << "dclick L Label4" << false << 1;
     QTest::newRow("middle click on the site address") << "click M Label4" << false << 0;
-    QTest::newRow("pressed on the map, released on the site") << "press L @200,300; release L Label4" << false << 0;
+    QTest::newRow("pressed on the map, released on the site")
+        << "press L @200,300; release L Label4" << false << 0;
     QTest::newRow("à propos...") << "click L Button1" << true << 0;
 }
 
@@ -492,15 +524,33 @@ void tst_MainWindow::focusTraversal_data()
     QTest::addColumn<QString>("from"); // "Form1": the window itself
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("to");
-    QTest::newRow("Tab skips disabled buttons") << false << "re_commencer" << "Tab" << "BitBtn1";
-    QTest::newRow("Tab wraps around") << false << "Button1" << "Tab" << "re_commencer";
-    QTest::newRow("Shift+Tab wraps around") << false << "re_commencer" << "Backtab" << "Button1";
-    QTest::newRow("Right and Down act as Tab") << false << "re_commencer" << "Right,Down" << "Button1";
-    QTest::newRow("Left and Up act as Shift+Tab") << false << "Button1" << "Left,Up" << "re_commencer";
-    QTest::newRow("Tab in a game") << true << "re_commencer" << "Tab,Tab,Tab" << "BitBtn1";
-    QTest::newRow("from the window, Tab to the first enabled button") << true << "Form1" << "Tab" << "re_commencer";
-    QTest::newRow("from the window, Shift+Tab to the last") << true << "Form1" << "Backtab" << "Button1";
-    QTest::newRow("from the window, arrows do nothing") << true << "Form1" << "Right,Down,Left,Up" << "Form1";
+    QTest::newRow("Tab skips disabled buttons") << false << "re_commencer"
+                                                << "Tab"
+                                                << "BitBtn1";
+    QTest::newRow("Tab wraps around") << false << "Button1"
+                                      << "Tab"
+                                      << "re_commencer";
+    QTest::newRow("Shift+Tab wraps around") << false << "re_commencer"
+                                            << "Backtab"
+                                            << "Button1";
+    QTest::newRow("Right and Down act as Tab") << false << "re_commencer"
+                                               << "Right,Down"
+                                               << "Button1";
+    QTest::newRow("Left and Up act as Shift+Tab") << false << "Button1"
+                                                  << "Left,Up"
+                                                  << "re_commencer";
+    QTest::newRow("Tab in a game") << true << "re_commencer"
+                                   << "Tab,Tab,Tab"
+                                   << "BitBtn1";
+    QTest::newRow("from the window, Tab to the first enabled button") << true << "Form1"
+                                                                      << "Tab"
+                                                                      << "re_commencer";
+    QTest::newRow("from the window, Shift+Tab to the last") << true << "Form1"
+                                                            << "Backtab"
+                                                            << "Button1";
+    QTest::newRow("from the window, arrows do nothing") << true << "Form1"
+                                                        << "Right,Down,Left,Up"
+                                                        << "Form1";
 }
 
 void tst_MainWindow::focusTraversal()
@@ -540,19 +590,31 @@ void tst_MainWindow::accelerators_data()
 
     const int none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
               ctrl = Qt::ControlModifier;
-    QTest::newRow("C alone starts a game") << false << false << int(Qt::Key_C) << none << 1 << 0 << true;
-    QTest::newRow("Alt+C starts a game") << false << false << int(Qt::Key_C) << alt << 1 << 0 << true;
-    QTest::newRow("Shift+C starts a game") << false << false << int(Qt::Key_C) << shift << 1 << 0 << true;
-    QTest::newRow("Ctrl+C does nothing") << false << false << int(Qt::Key_C) << ctrl << 0 << 0 << true;
-    QTest::newRow("P ignored while its button is disabled") << false << false << int(Qt::Key_P) << none << 0 << 0 << true;
-    QTest::newRow("P passes in a game") << true << false << int(Qt::Key_P) << none << 2 << 0 << true;
-    QTest::newRow("Alt+P passes in a game") << true << false << int(Qt::Key_P) << alt << 2 << 0 << true;
+    QTest::newRow("C alone starts a game")
+        << false << false << int(Qt::Key_C) << none << 1 << 0 << true;
+    QTest::newRow("Alt+C starts a game")
+        << false << false << int(Qt::Key_C) << alt << 1 << 0 << true;
+    QTest::newRow("Shift+C starts a game")
+        << false << false << int(Qt::Key_C) << shift << 1 << 0 << true;
+    QTest::newRow("Ctrl+C does nothing")
+        << false << false << int(Qt::Key_C) << ctrl << 0 << 0 << true;
+    QTest::newRow("P ignored while its button is disabled")
+        << false << false << int(Qt::Key_P) << none << 0 << 0 << true;
+    QTest::newRow("P passes in a game")
+        << true << false << int(Qt::Key_P) << none << 2 << 0 << true;
+    QTest::newRow("Alt+P passes in a game")
+        << true << false << int(Qt::Key_P) << alt << 2 << 0 << true;
     QTest::newRow("V reveals") << true << false << int(Qt::Key_V) << none << 2 << 1 << true;
-    QTest::newRow("letters work with the focus on the window") << true << true << int(Qt::Key_P) << none << 2 << 0 << true;
-    QTest::newRow("C restarts from the window itself") << true << true << int(Qt::Key_C) << alt << 1 << 0 << true;
-    QTest::newRow("a letter of no button does nothing") << true << false << int(Qt::Key_X) << none << 1 << 0 << true;
-    QTest::newRow("F ends the program") << true << false << int(Qt::Key_F) << none << 1 << 0 << false;
-    QTest::newRow("Alt+F ends the program") << false << true << int(Qt::Key_F) << alt << 0 << 0 << false;
+    QTest::newRow("letters work with the focus on the window")
+        << true << true << int(Qt::Key_P) << none << 2 << 0 << true;
+    QTest::newRow("C restarts from the window itself")
+        << true << true << int(Qt::Key_C) << alt << 1 << 0 << true;
+    QTest::newRow("a letter of no button does nothing")
+        << true << false << int(Qt::Key_X) << none << 1 << 0 << true;
+    QTest::newRow("F ends the program")
+        << true << false << int(Qt::Key_F) << none << 1 << 0 << false;
+    QTest::newRow("Alt+F ends the program")
+        << false << true << int(Qt::Key_F) << alt << 0 << 0 << false;
 }
 
 void tst_MainWindow::accelerators()

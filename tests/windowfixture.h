@@ -46,15 +46,11 @@ struct WindowFixture
     ormali::Game &game() { return form->game(); }
     QWindow *window() { return form->windowHandle(); }
 
-    template<typename T = QWidget>
-    T *control(const QString &name) const
+    template <typename T = QWidget> T *control(const QString &name) const
     {
         return form->findChild<T *>(name);
     }
-    CircleShape *dot(int k) const
-    {
-        return control<CircleShape>(QStringLiteral("sp%1").arg(k));
-    }
+    CircleShape *dot(int k) const { return control<CircleShape>(QStringLiteral("sp%1").arg(k)); }
     TextLabel *label(const QString &name) const { return control<TextLabel>(name); }
     QPushButton *button(const QString &name) const { return control<QPushButton>(name); }
 
@@ -112,7 +108,10 @@ struct WindowFixture
         QString s;
         for (int k = 1; k <= ormali::cityCount; ++k) {
             const QColor c = dot(k)->fill();
-            s += c == QColor(0, 0, 255) ? u'b' : c == QColor(0, 255, 0) ? u'g' : c == QColor(255, 0, 0) ? u'r' : u'?';
+            s += c == QColor(0, 0, 255)   ? u'b'
+                 : c == QColor(0, 255, 0) ? u'g'
+                 : c == QColor(255, 0, 0) ? u'r'
+                                          : u'?';
         }
         return s;
     }
