@@ -103,6 +103,8 @@ private slots:
     void closingTheMainWindowEndsTheProgramWhileAboutIsShown();
     // The two tests of the real desktop come last and in this order: Qt remembers the opener
     // it found for the rest of the process, so "no opener" must be seen before one exists.
+    void helpFileIsBesideTheProgramInUtf8_data();
+    void helpFileIsBesideTheProgramInUtf8();
     void noOpenerOrMissingHelpShowsNothingAndChangesNothing();
     void desktopOpenerGetsTheTargetAsOneArgument_data();
     void desktopOpenerGetsTheTargetAsOneArgument();
@@ -542,6 +544,35 @@ void TestAbout::closingTheMainWindowEndsTheProgramWhileAboutIsShown()
     QVERIFY(QGuiApplication::quitOnLastWindowClosed());
     QCoreApplication::exec();
     QVERIFY2(!timedOut, "the program went on with only the About window shown");
+}
+
+void TestAbout::helpFileIsBesideTheProgramInUtf8_data()
+{
+    QTest::addColumn<QString>("text");
+    // What the player reads on the window, as the help names it.
+    for (const char *text :
+         {"Commencer", "Recommencer", "Je passe", "Voir", "Fermer", "à propos...", "Retour", "Aide",
+          "Où est Lyon ?", "Le jeu est terminé.", "Fin",
+          "Nombre d'erreurs :", "Nombre de bonnes réponses :", "essai n°", "bonne réponse",
+          "réponse donnée par l'ordinateur"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+    // The keys.
+    for (const char *key : {"F1", "Tab", "Maj+Tab", "Alt", "Entrée", "Espace", "flèches",
+                            "touche Menu", "C, P, V ou F"})
+        QTest::newRow(key) << QString::fromUtf8(key);
+}
+
+void TestAbout::helpFileIsBesideTheProgramInUtf8()
+{
+    // Catches a build that does not put the help where the program looks for it, a help file
+    // saved in another encoding, or one that names a button or a key the program does not show.
+    QFETCH(QString, text);
+    QFile help(QStringLiteral(ORMALI_BUILT_HELP_FILE));
+    QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(help.fileName()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString contents = utf8(help.readAll());
+    QVERIFY2(!utf8.hasError(), "the help file is not UTF-8");
+    QVERIFY(contents.contains(text));
 }
 
 void TestAbout::noOpenerOrMissingHelpShowsNothingAndChangesNothing()
