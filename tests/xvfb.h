@@ -56,6 +56,10 @@ public:
             waitpid(m_pid, nullptr, 0);
             m_pid = -1;
         }
+        if (m_pipe >= 0) {
+            close(m_pipe);
+            m_pipe = -1;
+        }
         if (!m_runtimeDir.empty()) {
             rmdir(m_runtimeDir.c_str());
             m_runtimeDir.clear();
@@ -92,22 +96,32 @@ private:
             _exit(127);
         }
         close(fds[1]);
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        // Xvfb writes the number and then a newline, in two writes: read up to the newline,
+        // and keep the pipe open while the server runs, since a write to a closed pipe would
+        // be fatal to it.
+        std::string got;
         pollfd p{fds[0], POLLIN, 0};
-        char buffer[16] = {};
-        ssize_t got = 0;
-        if (poll(&p, 1, 20000) > 0)
-            got = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        if (got > 0 && std::atoi(buffer) == n) {
+        while (got.find('\n') == std::string::npos && poll(&p, 1, 20000) > 0) {
+            char buffer[16];
+            const ssize_t count = read(fds[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            got.append(buffer, std::size_t(count));
+        }
+        if (got.find('\n') != std::string::npos && std::atoi(got.c_str()) == n) {
             m_pid = pid;
+            m_pipe = fds[0];
             return true;
         }
+        close(fds[0]);
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return false;
     }
 
     pid_t m_pid = -1;
+    int m_pipe = -1;
     std::string m_runtimeDir;
 };
 
