@@ -172,7 +172,7 @@ deb)
 
     contents="$out/contents"
     dpkg-deb -x "$deb" "$contents"
-    for f in usr/bin/ormali usr/share/ormali/Ormali.txt \
+    for f in usr/bin/ormali usr/share/ormali/Ormali.txt usr/share/doc/ormali/copyright \
         "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
         "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
         "usr/share/icons/hicolor/48x48/apps/$app_id.png"; do
