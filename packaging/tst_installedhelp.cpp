@@ -14,9 +14,9 @@ private:
     // The Path= of the desktop entry installed under ORMALI_STAGING.
     static QString entryWorkingDirectory()
     {
-        const QString entryPath = qEnvironmentVariable("ORMALI_STAGING")
-                + QStringLiteral("/share/applications/")
-                + qEnvironmentVariable("ORMALI_APP_ID") + QStringLiteral(".desktop");
+        const QString entryPath =
+            qEnvironmentVariable("ORMALI_STAGING") + QStringLiteral("/share/applications/") +
+            qEnvironmentVariable("ORMALI_APP_ID") + QStringLiteral(".desktop");
         QFile entry(entryPath);
         if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
             return {};
