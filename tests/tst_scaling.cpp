@@ -1,7 +1,7 @@
 // The main window at the display density that QT_SCALE_FACTOR sets (CTest runs this test at
-// 1 and at 2): the map is drawn from the picture made for that density, every dot is drawn
-// over its city's red marker at the scaled position, and a click at the centre of each dot
-// answers for that dot.
+// 1, 1.25, 1.5 and 2): every dot is drawn over its city's red marker at the scaled position,
+// and a click at the centre of each dot answers for that dot. At whole ratios (1 and 2) the
+// window is also compared pixel for pixel with the map picture made for that density.
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
@@ -28,7 +28,12 @@ QRgb rgb(const QImage &image, QPoint p)
     return image.pixel(p) & 0xffffff;
 }
 
-constexpr QRgb markerRed = 0xff0000;
+// The markers' red, also where a fractional ratio blends it with its neighbours' colours;
+// no other colour of the map comes near it.
+bool isRed(QRgb c)
+{
+    return qRed(c) >= 192 && qGreen(c) <= 96 && qBlue(c) <= 96;
+}
 
 } // namespace
 
@@ -39,11 +44,14 @@ class TestScaling : public QObject
 private:
     std::unique_ptr<TForm1> m_window;
     qreal m_ratio = 1.0;
-    QImage m_grab;  // the window in device pixels, before the first game
-    QImage m_map;   // the map picture made for m_ratio
-    QImage m_map1x; // the picture made for one device pixel per logical pixel
+    bool m_whole = true; // a whole number of device pixels per logical pixel
+    QImage m_grab;       // the window in device pixels, before the first game
+    QImage m_bare;       // the map alone, without any control over it
+    QImage m_map;        // at a whole ratio, the map picture made for it
+    QImage m_map1x;      // the picture made for one device pixel per logical pixel
+    QImage m_map2x;      // the picture made for two
 
-    // A logical rectangle of the window in device pixels.
+    // A logical rectangle of the window in device pixels; m_whole.
     QRect device(QRect logical) const
     {
         const int r = qRound(m_ratio);
@@ -51,7 +59,7 @@ private:
     }
 
     // The map picture's pixel shown at device pixel p: the picture's first row lies above
-    // the window, so its row y + 1 is the window's row y.
+    // the window, so its row y + 1 is the window's row y; m_whole.
     QPoint onMap(QPoint p) const { return p + QPoint(0, qRound(m_ratio)); }
 
     CircleShape *dot(int k) const
@@ -73,7 +81,7 @@ private:
         return rects;
     }
 
-    // The window in device pixels with only the map and `control` shown.
+    // The window in device pixels with only the map and `control` (if any) shown.
     QImage grabAlone(QWidget *control) const
     {
         QList<QWidget *> hidden;
@@ -88,6 +96,40 @@ private:
         for (QWidget *other : hidden)
             other->show();
         return image;
+    }
+
+    static void cityRows()
+    {
+        QTest::addColumn<int>("k");
+        for (const ormali::City &city : ormali::cities())
+            QTest::newRow(std::string(city.name).c_str()) << city.number;
+    }
+
+    // At a fractional ratio the map cannot be compared pixel for pixel: the picture is
+    // resampled. The window's map must then be nearer the dense picture resampled to the
+    // window's size than the 1x picture resampled the same way.
+    void mapIsResampledFromTheDensePicture()
+    {
+        const QSize size = m_bare.size();
+        const int shift = qRound(m_ratio); // the picture's first row lies above the window
+        auto distance = [&](const QImage &picture) {
+            const QImage resampled =
+                picture.scaled(QSize(size.width(), qRound(562 * m_ratio)), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+            double sum = 0;
+            for (int y = 0; y < size.height() && y + shift < resampled.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const QRgb a = rgb(m_bare, {x, y}), b = rgb(resampled, {x, y + shift});
+                    sum += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                           qAbs(qBlue(a) - qBlue(b));
+                }
+            }
+            return sum / (double(size.width()) * size.height());
+        };
+        const double fromDense = distance(m_map2x), fromSingle = distance(m_map1x);
+        qInfo("mean difference from the 2x picture resampled %.2f, from the 1x one %.2f", fromDense,
+              fromSingle);
+        QVERIFY2(fromDense < 0.8 * fromSingle, "the map looks resampled from the 1x picture");
     }
 
 private slots:
@@ -106,25 +148,33 @@ private slots:
         // Catches a factor that does not reach the window (then nothing here would be scaled).
         m_ratio = m_window->devicePixelRatioF();
         QCOMPARE(m_ratio, factor.toDouble());
-        QVERIFY2(m_ratio == std::floor(m_ratio), "the pixel checks need a whole ratio");
+        m_whole = m_ratio == std::floor(m_ratio);
 
         m_grab = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(m_grab.size(), QSize(616, 561) * qRound(m_ratio));
+        m_bare = grabAlone(nullptr);
 
         const QString assets = QStringLiteral(ORMALI_ASSETS);
         m_map1x = QImage(assets + QStringLiteral("/map.png")).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(m_map1x.size(), QSize(616, 562));
-        m_map = m_ratio > 1 ? QImage(assets + QStringLiteral("/map@2x.png"))
-                                  .convertToFormat(QImage::Format_RGB32)
-                            : m_map1x;
+        m_map2x =
+            QImage(assets + QStringLiteral("/map@2x.png")).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(m_map2x.size(), QSize(616, 562) * 2);
+        if (!m_whole)
+            return;
+        QCOMPARE(m_grab.size(), QSize(616, 561) * qRound(m_ratio));
+        m_map = m_ratio > 1 ? m_map2x : m_map1x;
         QCOMPARE(m_map.size(), QSize(616, 562) * qRound(m_ratio));
     }
 
     // Catches a map drawn from the wrong picture (the 1x one blown up on a dense display),
-    // scaled, or moved: wherever no control covers it, the window shows the picture made for
-    // its density pixel for pixel.
+    // scaled, or moved: at a whole ratio, wherever no control covers it, the window shows the
+    // picture made for its density pixel for pixel.
     void mapIsDrawnFromThePictureForTheDensity()
     {
+        if (!m_whole) {
+            mapIsResampledFromTheDensePicture();
+            return;
+        }
         const int width = m_grab.width();
         std::vector<bool> covered(std::size_t(width) * m_grab.height());
         for (const QRect &r : controlRects()) {
@@ -162,18 +212,15 @@ private slots:
         }
     }
 
-    void dotCoversItsMarker_data()
-    {
-        QTest::addColumn<int>("k");
-        for (const ormali::City &city : ormali::cities())
-            QTest::newRow(std::string(city.name).c_str()) << city.number;
-    }
+    void dotIsDrawnAtItsPlace_data() { cityRows(); }
 
     // Catches a dot or a map drawn off its place at this density: with the dot alone over the
-    // map, the map shows through its box around the circle, the circle is where the box puts
-    // it, and the city's red marker lies centred under the circle, none of its red showing.
-    void dotCoversItsMarker()
+    // map, the map picture shows through the dot's box around the circle, and the circle is
+    // where the box puts it.
+    void dotIsDrawnAtItsPlace()
     {
+        if (!m_whole)
+            QSKIP("compared pixel for pixel at whole ratios only");
         QFETCH(int, k);
         CircleShape *circle = dot(k);
         QVERIFY(circle);
@@ -194,12 +241,8 @@ private slots:
                                         .arg(y)));
             }
         }
-        // The circle fills its square; a pixel at its edge may match the map by chance.
-        QVERIFY(!differs.isEmpty());
-        QVERIFY2(qAbs(differs.left() - drawn.left()) <= 1 &&
-                     qAbs(differs.right() - drawn.right()) <= 1 &&
-                     qAbs(differs.top() - drawn.top()) <= 1 &&
-                     qAbs(differs.bottom() - drawn.bottom()) <= 1,
+        // The circle touches the four sides of its square.
+        QVERIFY2(differs == drawn,
                  qPrintable(QStringLiteral(
                                 "circle drawn over (%1, %2) %3 x %4, expected %5 x %6 at (%7, %8)")
                                 .arg(differs.left())
@@ -210,37 +253,78 @@ private slots:
                                 .arg(drawn.height())
                                 .arg(drawn.left())
                                 .arg(drawn.top())));
+    }
 
-        if (!hasMarker(k))
-            return;
-        // The marker: the map's red within the circle (the red border line may cross a box).
-        // It must be centred under the circle, and none of it may show inside the outline.
-        const QPointF circleCentre = QRectF(drawn).center() - QPointF(0.5, 0.5);
-        const qreal radius = drawn.width() / 2.0;
+    void dotCoversItsMarker_data() { cityRows(); }
+
+    // Catches a dot that misses its marker at this density: the dot is drawn centred where its
+    // box puts it, the map's red under it is centred there too, and none of that red shows
+    // inside the circle's outline.
+    void dotCoversItsMarker()
+    {
+        QFETCH(int, k);
+        CircleShape *circle = dot(k);
+        QVERIFY(circle);
+        const QImage alone = grabAlone(circle);
+
+        // The circle's centre and radius in device pixels, centre measured between pixel
+        // centres: the circle is 9 logical pixels across in rows 4 to 12 of its box.
+        const QPointF centre =
+            (QPointF(circle->pos()) + QPointF(4.5, 8.5)) * m_ratio - QPointF(0.5, 0.5);
+        const qreal radius = 4.5 * m_ratio;
         const qreal inner = radius - m_ratio; // inside the 1-pixel outline
-        qsizetype red = 0;
-        QPointF sum;
-        for (int y = drawn.top(); y <= drawn.bottom(); ++y) {
-            for (int x = drawn.left(); x <= drawn.right(); ++x) {
+        qsizetype red = 0, changed = 0;
+        QPointF redSum, changedSum;
+        // Around the circle, one logical pixel wider, for a circle drawn off its place.
+        const qreal around = radius + m_ratio;
+        for (int y = int(centre.y() - around); y <= int(centre.y() + around) + 1; ++y) {
+            for (int x = int(centre.x() - around); x <= int(centre.x() + around) + 1; ++x) {
                 const QPoint p(x, y);
-                const qreal distance = std::hypot(x - circleCentre.x(), y - circleCentre.y());
-                if (distance > radius || rgb(m_map, onMap(p)) != markerRed)
+                const qreal distance = std::hypot(x - centre.x(), y - centre.y());
+                if (distance > around || !m_bare.rect().contains(p))
                     continue;
-                ++red;
-                sum += QPointF(p);
-                QVERIFY2(distance > inner || rgb(alone, p) != markerRed,
+                // Where the dot changes the picture: its fill and outline, and at a fractional
+                // ratio the more opaque part of their smoothed edge.
+                const QRgb a = rgb(alone, p), b = rgb(m_bare, p);
+                if (qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) +
+                        qAbs(qBlue(a) - qBlue(b)) >
+                    96) {
+                    ++changed;
+                    changedSum += QPointF(p);
+                }
+                if (distance > radius)
+                    continue;
+                QVERIFY2(distance > inner || !isRed(rgb(alone, p)),
                          qPrintable(QStringLiteral("marker red shows at (%1, %2)").arg(x).arg(y)));
+                // The red border line may cross the box of a dot that has no marker.
+                if (isRed(rgb(m_bare, p))) {
+                    ++red;
+                    redSum += QPointF(p);
+                }
             }
         }
+        // A map colour close to the dot's here and there moves the centre a little.
+        QVERIFY(changed > 0);
+        const QPointF dotCentre = changedSum / changed;
+        QVERIFY2(
+            std::abs(dotCentre.x() - centre.x()) <= 0.35 * m_ratio &&
+                std::abs(dotCentre.y() - centre.y()) <= 0.35 * m_ratio,
+            qPrintable(QStringLiteral("dot drawn around (%1, %2), its box's centre is (%3, %4)")
+                           .arg(dotCentre.x())
+                           .arg(dotCentre.y())
+                           .arg(centre.x())
+                           .arg(centre.y())));
+        if (!hasMarker(k))
+            return;
         QVERIFY2(red > 0, "no marker under the dot");
-        const QPointF markerCentre = sum / red;
-        QVERIFY2(std::abs(markerCentre.x() - circleCentre.x()) <= 0.5 &&
-                     std::abs(markerCentre.y() - circleCentre.y()) <= 0.5,
+        const QPointF markerCentre = redSum / red;
+        QVERIFY2(std::abs(markerCentre.x() - centre.x()) <= 0.5 &&
+                     std::abs(markerCentre.y() - centre.y()) <= 0.5,
                  qPrintable(QStringLiteral("marker centred at (%1, %2), circle at (%3, %4)")
                                 .arg(markerCentre.x())
                                 .arg(markerCentre.y())
-                                .arg(circleCentre.x())
-                                .arg(circleCentre.y())));
+                                .arg(centre.x())
+                                .arg(centre.y())));
     }
 
     // Catches clicks that the window's hit-testing places wrongly at this density: through a
