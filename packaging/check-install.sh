@@ -2,7 +2,8 @@
 # Checks of the installed program, run by CTest (packaging/CMakeLists.txt).
 #   check-install.sh install BUILD_DIR STAGING    installs the build into the staging prefix
 #   check-install.sh desktop-entry STAGING        the desktop entry and the icons it names
-#   check-install.sh metainfo STAGING             the AppStream metainfo and the installed tree
+#   check-install.sh metainfo STAGING SHOTS       the AppStream metainfo and the installed tree;
+#                                                 its screenshots are the pictures in SHOTS
 #   check-install.sh starts STAGING               the program starts offscreen from Path=
 #   check-install.sh help-under-x STAGING         under Xvfb, F1 hands Path=/Ormali.txt to xdg-open
 #   check-install.sh deb BUILD_DIR OUT_DIR        cpack -G DEB: contents and dependencies
@@ -80,7 +81,7 @@ desktop-entry)
     ;;
 
 metainfo)
-    need appstreamcli
+    need appstreamcli file
     staging=$2
     metainfo="$staging/share/metainfo/$app_id.metainfo.xml"
     [ -f "$metainfo" ] || fail "no metainfo at $metainfo"
@@ -91,6 +92,21 @@ metainfo)
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $app_id.desktop"
     installed_entry "$staging" >/dev/null
+
+    # The web site publishes the pictures kept in the source; each named one must be there,
+    # of the size the metainfo gives.
+    shots=$3
+    images=$(grep -o '<image [^>]*>[^<]*</image>' "$metainfo") || fail "the metainfo names no screenshot"
+    while read -r image; do
+        url=$(sed 's/.*>\(.*\)<.*/\1/' <<<"$image")
+        width=$(sed -n 's/.*width="\([0-9]*\)".*/\1/p' <<<"$image")
+        height=$(sed -n 's/.*height="\([0-9]*\)".*/\1/p' <<<"$image")
+        picture="$shots/$(basename "$url")"
+        [ -f "$picture" ] || fail "the screenshot $url is not in $shots"
+        file -b "$picture" | grep -q "PNG image data, $width x $height," ||
+            fail "$picture is not a $width x $height PNG: $(file -b "$picture")"
+    done <<<"$images"
+    echo "metainfo $metainfo: valid; screenshots: $(echo $images | grep -o '[^/]*\.png' | tr '\n' ' ')"
     ;;
 
 starts)
