@@ -10,11 +10,11 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ormali::prepareApplication();
+    // Lets a Wayland desktop match the window to its desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORMALI_APP_ID));
 
     TForm1 form1;
-    TForm2 form2;
-    // Closing the main window ends the program even while the About window is shown.
-    form2.setAttribute(Qt::WA_QuitOnClose, false);
+    TForm2 form2; // does not keep the program running once the main window is closed
     form1.setAboutWindow(&form2);
 
     form1.show();
