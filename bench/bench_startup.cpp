@@ -1,0 +1,251 @@
+// Start-up benchmark: Ormali against its floor, from process start to the first painted frame of
+// the main window, and the peak memory of both.
+//
+//   bench_startup [--runs N] [--platform offscreen|xvfb|both]      (default: 40 runs, both)
+//
+// The two programs are startup_ormali (Ormali's own main.cpp and window code) and startup_floor
+// (one frameless window with the map and one line of text), both built with a hook that prints
+// the monotonic clock at their first painted frame and ends them there. They run interleaved,
+// in the order ABBA, so that a change in the machine's load falls on both alike; the first runs
+// of each only warm the caches and are not counted. Under "xvfb" the benchmark starts its own X
+// server (Xvfb, on a free display it is given with -displayfd) and stops it at the end.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+long long monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+struct Run
+{
+    double firstFrameMs = 0; // process start to the first painted frame
+    double exitMs = 0;       // process start to its end
+    long peakRssKiB = 0;
+};
+
+// Environment of the children: ours, with the platform's variables replaced.
+std::vector<std::string> childEnvironment(const std::string &platform, const std::string &display)
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string s = *e;
+        if (s.rfind("QT_QPA_PLATFORM=", 0) == 0 || s.rfind("DISPLAY=", 0) == 0)
+            continue;
+        env.push_back(s);
+    }
+    env.push_back("QT_QPA_PLATFORM=" + platform);
+    if (!display.empty())
+        env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+bool runOnce(const char *program, const std::vector<std::string> &env, Run &run)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    std::vector<char *> envp;
+    for (const auto &s : env)
+        envp.push_back(const_cast<char *>(s.c_str()));
+    envp.push_back(nullptr);
+    char *argv[] = {const_cast<char *>(program), nullptr};
+
+    pid_t pid = 0;
+    const long long start = monotonicNs();
+    const int err = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (err != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", program, std::strerror(err));
+        close(out[0]);
+        return false;
+    }
+
+    std::string output;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            output.append(buffer, std::size_t(n));
+    close(out[0]);
+
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    const long long end = monotonicNs();
+
+    long long frame = 0;
+    const auto at = output.find("first-frame ");
+    if (at != std::string::npos)
+        frame = std::atoll(output.c_str() + at + 12);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || frame == 0) {
+        std::fprintf(stderr, "%s did not paint its first frame and end cleanly (status %d)\n",
+                     program, status);
+        return false;
+    }
+    run.firstFrameMs = double(frame - start) / 1e6;
+    run.exitMs = double(end - start) / 1e6;
+    run.peakRssKiB = usage.ru_maxrss;
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Summary
+{
+    double frame, frameMin, frameMax, exit, rssMiB, rssMinMiB, rssMaxMiB;
+};
+
+Summary summarise(const std::vector<Run> &runs)
+{
+    std::vector<double> frame, exit, rss;
+    for (const Run &r : runs) {
+        frame.push_back(r.firstFrameMs);
+        exit.push_back(r.exitMs);
+        rss.push_back(double(r.peakRssKiB) / 1024.0);
+    }
+    return {median(frame),
+            *std::min_element(frame.begin(), frame.end()),
+            *std::max_element(frame.begin(), frame.end()),
+            median(exit),
+            median(rss),
+            *std::min_element(rss.begin(), rss.end()),
+            *std::max_element(rss.begin(), rss.end())};
+}
+
+bool measure(const char *title, const std::string &platform, const std::string &display, int runs)
+{
+    const auto env = childEnvironment(platform, display);
+    const char *programs[2] = {ORMALI_STARTUP_PROGRAM, ORMALI_STARTUP_FLOOR};
+    std::vector<Run> results[2];
+    const int warmUp = 3;
+    for (int i = 0; i < warmUp + runs; ++i) {
+        // ABBA: Ormali first on even rounds, the floor first on odd ones.
+        for (int j = 0; j < 2; ++j) {
+            const int which = (i % 2 == 0) ? j : 1 - j;
+            Run run;
+            if (!runOnce(programs[which], env, run))
+                return false;
+            if (i >= warmUp)
+                results[which].push_back(run);
+        }
+    }
+    const Summary ormali = summarise(results[0]);
+    const Summary floor = summarise(results[1]);
+    std::printf("\n%s: %d runs each, interleaved\n", title, runs);
+    std::printf("  %-8s %26s %12s %28s\n", "", "first frame, median (min-max)", "to exit",
+                "peak RSS, median (min-max)");
+    auto line = [](const char *name, const Summary &s) {
+        std::printf("  %-8s %9.1f ms (%6.1f - %6.1f) %9.1f ms %11.1f MiB (%5.1f - %5.1f)\n", name,
+                    s.frame, s.frameMin, s.frameMax, s.exit, s.rssMiB, s.rssMinMiB, s.rssMaxMiB);
+    };
+    line("ormali", ormali);
+    line("floor", floor);
+    std::printf("  ratio ormali/floor: first frame %.3f, to exit %.3f, peak RSS %.3f\n",
+                ormali.frame / floor.frame, ormali.exit / floor.exit, ormali.rssMiB / floor.rssMiB);
+    return true;
+}
+
+// Starts Xvfb on a display it picks itself; returns its pid and sets display (":N").
+pid_t startXvfb(std::string &display)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string fd = std::to_string(fds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const char *argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    pid_t pid = 0;
+    const int err = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv),
+                                 environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (err != 0) {
+        close(fds[0]);
+        return 0;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return 0;
+    }
+    display = ":" + number;
+    return pid;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int runs = 40;
+    std::string platform = "both";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--platform" && i + 1 < argc)
+            platform = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--platform offscreen|xvfb|both]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+
+    std::printf("Start-up of Ormali against its floor (one window, the map, one line of text)\n");
+    bool ok = true;
+    if (platform == "offscreen" || platform == "both")
+        ok = measure("offscreen", "offscreen", "", runs) && ok;
+    if (platform == "xvfb" || platform == "both") {
+        std::string display;
+        const pid_t xvfb = startXvfb(display);
+        if (!xvfb) {
+            std::fprintf(stderr, "cannot start Xvfb (Debian package xvfb)\n");
+            return 1;
+        }
+        ok = measure(("Xvfb " + display).c_str(), "xcb", display, runs) && ok;
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return ok ? 0 : 1;
+}
