@@ -301,6 +301,13 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         // Qt goes on delivering the event as usual: the buttons press and click themselves.
         return false;
     }
+    if (event->type() == QEvent::Shortcut && m_tabOrder.contains(watched)) {
+        // Qt's own mnemonic of a button: the window handles the accelerators itself (keyPressed)
+        // and takes their keys before Qt looks for a shortcut, so this comes only while another
+        // widget, the open context menu, holds the keyboard. The key is the menu's then; Qt
+        // would click the button a tenth of a second later, even once it is disabled.
+        return true;
+    }
     if (watched == this || m_tabOrder.contains(watched)) {
         if (event->type() == QEvent::ShortcutOverride) {
             // Taking the key here keeps Qt's own mnemonics and the menu's F1 from acting on it:

@@ -28,6 +28,8 @@ private slots:
     void contextMenuPlaces_data();
     void contextMenuPlaces();
     void aideOpensTheHelpFile();
+    void lettersWhileTheMenuIsOpenClickNoButton_data();
+    void lettersWhileTheMenuIsOpenClickNoButton();
     void logoAndSiteLinkClickOnTheLeftButtonOnly_data();
     void logoAndSiteLinkClickOnTheLeftButtonOnly();
 
@@ -452,6 +454,44 @@ void tst_MainWindow::contextMenuPlaces()
     QCOMPARE(menu->isVisible(), where != QPoint(-1, -1));
     if (menu->isVisible())
         QCOMPARE(menu->pos(), f.form->mapToGlobal(where));
+}
+
+void tst_MainWindow::lettersWhileTheMenuIsOpenClickNoButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Alt+C") << int(Qt::Key_C) << int(Qt::AltModifier);
+    QTest::newRow("Alt+P") << int(Qt::Key_P) << int(Qt::AltModifier);
+    QTest::newRow("Alt+V") << int(Qt::Key_V) << int(Qt::AltModifier);
+}
+
+void tst_MainWindow::lettersWhileTheMenuIsOpenClickNoButton()
+{
+    // Catches a button clicked by Qt's own mnemonic while the context menu holds the keyboard:
+    // the click came a tenth of a second later from a timer, even on a button that an answer
+    // had disabled in between (a reveal after the first answer). Found by the monkey.
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    QCOMPARE(f.game().rang, 1);
+    const auto order = f.game().ordre;
+    f.click({200, 300}, Qt::RightButton);
+    QVERIFY(f.form->popupMenu()->isVisible());
+    QWindow *focus = QGuiApplication::focusWindow();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // An answer right after the key, then time for any delayed click to come.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    f.click(f.inDot(f.asked()));
+    QTest::qWait(300);
+    QCOMPARE(f.game().rang, 2);
+    QCOMPARE(f.game().nb_reussis, 1);
+    QCOMPARE(f.game().nb_erreurs, 0);
+    QVERIFY(f.game().ordre == order); // no restart
+    QVERIFY(!f.button(QStringLiteral("boutonVoir"))->isEnabled());
 }
 
 void tst_MainWindow::aideOpensTheHelpFile()
