@@ -1,0 +1,200 @@
+// What one event costs in the real main window, offscreen: the press and release through the
+// window, the handler, and the repaint of what changed, until the window is on screen again.
+//
+//   bench_events [games]          (default 400 games of each kind)
+//
+// It plays games of three kinds: every city answered right, every city answered wrong (a blue
+// dot other than the asked one), and the reveal walk ("&Voir" 53 times); each game starts with
+// a restart. For each kind of event it prints the median and the 99th percentile of its cost,
+// and the pixels repainted: the area of the window that was painted again (each pixel once,
+// however many controls drew it) and the area all paint events covered together.
+#include "appearance.h"
+#include "catalogue.h"
+#include "desktop.h"
+#include "game.h"
+#include "tform1.h"
+#include "tform2.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sums up what the main window paints between two reset()s.
+class RepaintMeter : public QObject
+{
+public:
+    explicit RepaintMeter(QWidget *window) : m_window(window) {}
+
+    void reset()
+    {
+        m_region = QRegion();
+        m_covered = 0;
+    }
+    long uniquePixels() const
+    {
+        long area = 0;
+        for (const QRect &r : m_region)
+            area += long(r.width()) * r.height();
+        return area;
+    }
+    long coveredPixels() const { return m_covered; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->window() == m_window) {
+                const QRegion r = static_cast<QPaintEvent *>(event)->region().translated(
+                    w->mapTo(m_window, QPoint(0, 0)));
+                m_region += r & m_window->rect();
+                for (const QRect &rect : r)
+                    m_covered += long(rect.width()) * rect.height();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QRegion m_region;
+    long m_covered = 0;
+};
+
+struct Sample
+{
+    double us;
+    long unique;
+    long covered;
+};
+
+class Bench
+{
+public:
+    Bench(TForm1 &form, RepaintMeter &meter) : m_form(form), m_meter(meter) {}
+
+    // A left click at pos (window coordinates), then everything it set going, painted.
+    void click(const char *kind, QPoint pos)
+    {
+        QWindow *w = m_form.windowHandle();
+        m_meter.reset();
+        const auto start = std::chrono::steady_clock::now();
+        m_time += 1000; // far apart: never a double-click
+        qt_handleMouseEvent(w, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, {}, m_time);
+        qt_handleMouseEvent(w, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, {}, m_time + 20);
+        QCoreApplication::processEvents();
+        const auto end = std::chrono::steady_clock::now();
+        m_samples[kind].push_back({std::chrono::duration<double, std::micro>(end - start).count(),
+                                   m_meter.uniquePixels(), m_meter.coveredPixels()});
+    }
+
+    void report() const
+    {
+        std::printf("%-34s %7s %9s %9s %14s %14s\n", "event", "count", "median", "p99",
+                    "pixels, median", "covered, med.");
+        for (const auto &[kind, samples] : m_samples) {
+            std::vector<double> us;
+            std::vector<long> unique, covered;
+            for (const Sample &s : samples) {
+                us.push_back(s.us);
+                unique.push_back(s.unique);
+                covered.push_back(s.covered);
+            }
+            std::sort(us.begin(), us.end());
+            std::sort(unique.begin(), unique.end());
+            std::sort(covered.begin(), covered.end());
+            const std::size_t n = us.size();
+            std::printf("%-34s %7zu %6.0f us %6.0f us %14ld %14ld\n", kind.c_str(), n, us[n / 2],
+                        us[std::min(n - 1, n * 99 / 100)], unique[n / 2], covered[n / 2]);
+        }
+        std::printf("(the whole window is 616 x 561 = 345576 pixels)\n");
+    }
+
+private:
+    TForm1 &m_form;
+    RepaintMeter &m_meter;
+    std::map<std::string, std::vector<Sample>> m_samples;
+    int m_time = 0;
+};
+
+QPoint dotCentre(int k)
+{
+    return {ormali::city(k).dotLeft + 4, ormali::city(k).dotTop + 8};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
+
+    ormali::prepareApplication();
+    TForm1 form;
+    TForm2 about;
+    form.setAboutWindow(&about);
+    ormali::desktop::setOpener([](const QUrl &) {});
+    std::uint32_t seed = 1;
+    form.game().setClock([&seed] { return seed += 7919; });
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
+    QCoreApplication::processEvents();
+
+    RepaintMeter meter(&form);
+    app.installEventFilter(&meter);
+    Bench bench(form, meter);
+    ormali::Game &game = form.game();
+    const QPoint start(44, 16), reveal(544, 19);
+
+    bench.click("first start", start);
+    while (game.rang <= ormali::cityCount) // so that the first restart follows a reveal walk too
+        bench.click("reveal", reveal);
+    for (int g = 0; g < 3 * games; ++g) {
+        switch (g % 3) {
+        case 0: // every city right
+            bench.click("restart after a reveal walk", start);
+            while (game.rang <= ormali::cityCount)
+                bench.click("answer, right", dotCentre(game.ordre[std::size_t(game.rang)]));
+            break;
+        case 1: // every city wrong, as long as another blue dot is left
+            bench.click("restart after a won game", start);
+            while (game.rang <= ormali::cityCount
+                   && game.nb_erreurs + game.nb_reussis + 1 == game.rang) {
+                const int asked = game.ordre[std::size_t(game.rang)];
+                int other = 0;
+                for (int r = game.rang + 1; r <= ormali::cityCount && !other; ++r)
+                    other = game.ordre[std::size_t(r)];
+                if (other)
+                    bench.click("answer, wrong", dotCentre(other));
+                else
+                    bench.click("answer, right", dotCentre(asked));
+            }
+            break;
+        case 2: // the reveal walk
+            bench.click("restart after a lost game", start);
+            while (game.rang <= ormali::cityCount)
+                bench.click("reveal", reveal);
+            break;
+        }
+    }
+    std::printf("One event through the main window, offscreen, %d games of each kind:\n", games);
+    bench.report();
+    return 0;
+}
