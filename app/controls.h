@@ -88,5 +88,6 @@ protected:
 
 private:
     QPixmap m_normal;
-    QPixmap m_double;
+    QPixmap m_double; // read at the first paint on a dense screen
+    QString m_path2x;
 };
