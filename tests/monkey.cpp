@@ -121,28 +121,28 @@ QPoint inside(Draw &d, QRect r, int margin = 0)
 
 QPoint mainPoint(Draw &d)
 {
-    const int p = d.below(100);
-    if (p < 40) { // a dot's box, or just beside it
+    const int p = d.below(1000);
+    if (p < 450) { // a dot's box, or just beside it
         const ormali::City &c = ormali::city(d.between(1, cityCount));
         return inside(d, QRect(c.dotLeft, c.dotTop, ormali::dotWidth, ormali::dotHeight), 1);
     }
-    if (p < 48) { // a name label
+    if (p < 530) { // a name label
         const ormali::City &c = ormali::city(d.between(1, cityCount));
         return inside(d, QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight));
     }
-    if (p < 56)
+    if (p < 540) // seldom: a new game
         return inside(d, startButton);
-    if (p < 62)
+    if (p < 620)
         return inside(d, passButton);
-    if (p < 68)
+    if (p < 680)
         return inside(d, revealButton);
-    if (p < 71)
+    if (p < 710)
         return inside(d, aboutButton);
-    if (p < 74)
+    if (p < 740)
         return inside(d, logo);
-    if (p < 77)
+    if (p < 770)
         return inside(d, siteLink);
-    if (p < 78 && d.chance(30)) // "&Fermer" ends the program: rarely
+    if (p < 772) // seldom: "&Fermer" ends the program
         return inside(d, closeButton);
     return {d.between(-30, 645), d.between(-30, 590)}; // anywhere, even off the window
 }
@@ -170,32 +170,39 @@ Event drawKey(Draw &d)
     Event e;
     e.kind = Event::Key;
     const int p = d.below(100);
-    if (p < 36) {
-        // The accelerators, and letters that are none; "&Fermer" ends the program: rarely.
-        static const int letters[] = {Qt::Key_C, Qt::Key_P, Qt::Key_V, Qt::Key_C, Qt::Key_P,
-                                      Qt::Key_V, Qt::Key_R, Qt::Key_A, Qt::Key_X};
-        e.key = d.chance(1) ? Qt::Key_F : letters[d.below(9)];
+    // Keys that start a game again or end the program come seldom, so that games get played
+    // to their end.
+    if (p < 44) {
+        // The accelerators, and letters that are none.
+        const int l = d.below(200);
+        e.key = l < 1    ? Qt::Key_F
+                : l < 7  ? Qt::Key_C
+                : l < 90 ? Qt::Key_P
+                : l < 150 ? Qt::Key_V
+                : l < 170 ? Qt::Key_R
+                : l < 185 ? Qt::Key_A
+                          : Qt::Key_X;
         if (d.chance(40))
             e.modifiers = Qt::AltModifier;
         else if (d.chance(5))
             e.modifiers = Qt::ControlModifier;
-    } else if (p < 48) {
+    } else if (p < 58) {
         e.key = Qt::Key_Tab;
-    } else if (p < 56) {
+    } else if (p < 68) {
         e.key = Qt::Key_Backtab;
         e.modifiers = Qt::ShiftModifier;
-    } else if (p < 68) {
+    } else if (p < 80) {
         static const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
         e.key = arrows[d.below(4)];
-    } else if (p < 76) {
+    } else if (p < 83) {
         e.key = d.chance(50) ? Qt::Key_Return : Qt::Key_Enter;
-    } else if (p < 84) {
+    } else if (p < 86) {
         e.key = Qt::Key_Space;
-    } else if (p < 90) {
+    } else if (p < 91) {
         e.key = Qt::Key_F1;
         if (d.chance(25))
             e.modifiers = d.chance(50) ? Qt::ShiftModifier : Qt::AltModifier;
-    } else if (p < 94) {
+    } else if (p < 95) {
         e.key = Qt::Key_Menu;
     } else {
         e.key = Qt::Key_Escape;
@@ -296,6 +303,34 @@ QList<Event> generate(std::uint64_t seed, int count)
     QList<Event> events;
     events.reserve(count);
     while (events.size() < count) {
+        if (d.chance(2)) {
+            // A player at work: a run of answers, passes and reveals, so that games get played
+            // to their end between the restarts and closings of random input.
+            for (int n = d.between(20, 70); n > 0 && events.size() < count; --n) {
+                Event e;
+                const int k = d.below(100);
+                if (k < 80) {
+                    e.kind = d.chance(90) ? Event::Click : Event::DoubleClick;
+                    e.button = drawButton(d);
+                    if (k < 45) {
+                        e.aim = Event::AtAsked;
+                        e.pos = {d.between(0, ormali::dotWidth - 1),
+                                 d.between(0, ormali::dotHeight - 1)};
+                    } else {
+                        const ormali::City &c = ormali::city(d.between(1, cityCount));
+                        e.pos = QPoint(c.dotLeft + d.between(0, ormali::dotWidth - 1),
+                                       c.dotTop + d.between(0, ormali::dotHeight - 1));
+                    }
+                } else {
+                    e.kind = Event::Key;
+                    e.key = k < 92 ? Qt::Key_P : Qt::Key_V;
+                    if (d.chance(50))
+                        e.modifiers = Qt::AltModifier;
+                }
+                events.append(e);
+            }
+            continue;
+        }
         const int p = d.below(100);
         Event e;
         if (p < 62) {
@@ -847,6 +882,15 @@ std::optional<Failure> Monkey::run(const QList<Event> &events,
     m_grab = nullptr;
     m_pointer = {};
     m_programs = 1;
+    m_games = 0;
+    m_ended = 0;
+    int gamesBefore = 0; // of the programs that ended
+    bool wasOver = false;
+    auto isOver = [](const Program &p) {
+        const ormali::Game &g = p.form()->game();
+        const auto *box = p.form()->findChild<TextLabel *>(QStringLiteral("pays_a_voir"));
+        return g.rang == 54 || (g.rang == 53 && box && box->text() == QLatin1String("Fin"));
+    };
     auto program = std::make_unique<Program>();
     auto checker = std::make_unique<Checker>(*program);
     QPointer<QWindow> lastFocus;
@@ -858,6 +902,8 @@ std::optional<Failure> Monkey::run(const QList<Event> &events,
             // "&Fermer" ended the program; the user starts it again.
             m_held = {};
             m_grab = nullptr;
+            gamesBefore += program->restarts();
+            wasOver = false;
             program.reset();
             program = std::make_unique<Program>();
             checker = std::make_unique<Checker>(*program);
@@ -883,6 +929,10 @@ std::optional<Failure> Monkey::run(const QList<Event> &events,
         failures += checker->checkStep(*program, events[i], focusWasAbout);
         if (!failures.isEmpty())
             return Failure{i, failures.constFirst()};
+        const bool over = isOver(*program);
+        m_ended += over && !wasOver;
+        wasOver = over;
+        m_games = gamesBefore + program->restarts();
         if (progress)
             progress(i);
         if (qEnvironmentVariableIsSet("ORMALI_MONKEY_TRACE")) {

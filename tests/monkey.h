@@ -138,8 +138,11 @@ public:
     // For the tests of the monkey itself: runs after each event, before the checks.
     std::function<void(Program &)> afterEvent;
 
-    // Programs started by the last run (the main window was closed in between).
+    // What the last run went through: programs started (the main window was closed in
+    // between), games started, and games played to their end.
     int programs() const { return m_programs; }
+    int games() const { return m_games; }
+    int gamesEnded() const { return m_ended; }
 
     // Removes events from a failing list as long as it still fails the same invariant; gives
     // up shortening after budgetMs. Returns the shortest list found and its failure.
@@ -157,6 +160,8 @@ private:
     QPoint m_pointer;         // in the coordinates of the window last used
     int m_time = 0;           // timestamp of the input, in milliseconds
     int m_programs = 0;
+    int m_games = 0;
+    int m_ended = 0;
 };
 
 // Peak resident memory of this process so far, in KiB (VmHWM).

@@ -5,6 +5,7 @@
 //   ORMALI_MONKEY_EVENTS=1000000 ORMALI_MONKEY_SEED=7 build/tests/tst_monkey monkeyKeepsTheRules
 //   ORMALI_MONKEY_SEED=random ...            a seed from the clock (printed)
 //   ORMALI_MONKEY_REPLAY=events.txt ...      the events of a file, one a line as a failure prints
+//   ORMALI_MONKEY_TRACE=1 ...                each event and the state after it, as it is played
 // A failure prints its seed, the invariant broken and the shortest list of events found that
 // still breaks it.
 #include "monkey.h"
@@ -219,8 +220,9 @@ void tst_Monkey::shrinkingKeepsAShortListThatStillFails()
     QVERIFY(failure.has_value());
     QCOMPARE(failure->invariant(), QStringLiteral("lime dots"));
     const auto [shortest, shortFailure] = m.shrink(events, *failure, 60000);
-    // At least a start and three wrong clicks; far fewer than the events it took at random.
-    QVERIFY2(shortest.size() >= 4 && shortest.size() <= 12,
+    // At least a start and the clicks (double-clicks count twice) that make three errors; far
+    // fewer than the events it took at random.
+    QVERIFY2(shortest.size() >= 2 && shortest.size() <= 12,
              qPrintable(QString::number(shortest.size())));
     QVERIFY(shortest.size() < failure->index);
     const auto again = m.run(shortest);
@@ -262,16 +264,12 @@ void tst_Monkey::monkeyKeepsTheRules()
     QElapsedTimer timer;
     timer.start();
     long rssAfterFirst = -1;
-    int games = 0;
-    int lastRestarts = 0;
     const auto failure = m.run(events, [&](int i) {
         if (i + 1 == 10000)
             rssAfterFirst = peakRssKiB();
         if ((i + 1) % 100000 == 0)
             qInfo("%d events, %.0f s, peak RSS %ld KiB", i + 1, timer.elapsed() / 1000.0,
                   peakRssKiB());
-        Q_UNUSED(lastRestarts);
-        Q_UNUSED(games);
     });
     const double seconds = timer.elapsed() / 1000.0;
 
@@ -290,8 +288,10 @@ void tst_Monkey::monkeyKeepsTheRules()
             report += toText(e) + QLatin1Char('\n');
         QFAIL(qPrintable(report));
     }
-    qInfo("%lld events in %.1f s (%.0f us each), %d program runs", qlonglong(events.size()),
-          seconds, seconds * 1e6 / qMax<qsizetype>(1, events.size()), m.programs());
+    qInfo("%lld events in %.1f s (%.0f us each): %d runs of the program, %d games started, "
+          "%d played to their end",
+          qlonglong(events.size()), seconds, seconds * 1e6 / qMax<qsizetype>(1, events.size()),
+          m.programs(), m.games(), m.gamesEnded());
     qInfo("peak RSS after 10000 events: %ld KiB; at the end: %ld KiB", rssAfterFirst, peakRssKiB());
 }
 
