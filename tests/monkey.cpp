@@ -16,6 +16,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -395,6 +396,9 @@ Program::~Program()
     m_elsewhere.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    // The pixmaps Qt's style keeps for the buttons of each window live in a process-wide cache
+    // (7 KiB a window, up to 10 MiB); a new run of the program starts without them.
+    QPixmapCache::clear();
 }
 
 // ---- Checker --------------------------------------------------------------------------------

@@ -267,7 +267,7 @@ void tst_Monkey::monkeyKeepsTheRules()
     const auto failure = m.run(events, [&](int i) {
         if (i + 1 == 10000)
             rssAfterFirst = peakRssKiB();
-        if ((i + 1) % 100000 == 0)
+        if ((i + 1) % qMax(10000, count / 10) == 0)
             qInfo("%d events, %.0f s, peak RSS %ld KiB", i + 1, timer.elapsed() / 1000.0,
                   peakRssKiB());
     });
@@ -295,5 +295,15 @@ void tst_Monkey::monkeyKeepsTheRules()
     qInfo("peak RSS after 10000 events: %ld KiB; at the end: %ld KiB", rssAfterFirst, peakRssKiB());
 }
 
-QTEST_MAIN(tst_Monkey)
+int main(int argc, char *argv[])
+{
+    // A soak plays for longer than the five minutes Qt Test gives one test function; the test
+    // command's short run is bounded by CTest's timeout instead.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+    QApplication app(argc, argv);
+    tst_Monkey test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_monkey.moc"
