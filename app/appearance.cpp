@@ -29,8 +29,11 @@ void prepareApplication()
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setFont(uiFont(TextSize::Small));
 
+    // The window's own icon serves the task bar and the window switcher, 16 to 64 pixels;
+    // decoding the 128 and 256 pixel pictures as well, and sending them to the X server,
+    // cost 8 ms of the start-up for pictures a desktop takes from the installed icons.
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/assets/icons/ormali-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 }
