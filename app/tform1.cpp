@@ -222,8 +222,13 @@ void TForm1::bindEvents()
     auto button = [this](const char *name) {
         return findChild<QPushButton *>(QString::fromLatin1(name));
     };
-    connect(button("re_commencer"), &QPushButton::clicked, this,
-            [this] { m_game->re_commencerClick(); });
+    connect(button("re_commencer"), &QPushButton::clicked, this, [this] {
+        m_game->re_commencerClick();
+        // A start changes up to 106 controls all over the map. Their boxes together make a
+        // region of a hundred rectangles that costs Qt three times as much to repaint as the
+        // whole window, which contains them all: the window is repainted once instead.
+        update();
+    });
     connect(button("boutonPasse"), &QPushButton::clicked, this,
             [this] { m_game->boutonPasseClick(); });
     connect(button("boutonVoir"), &QPushButton::clicked, this,

@@ -84,6 +84,19 @@ class Bench
 public:
     Bench(TForm1 &form, RepaintMeter &meter) : m_form(form), m_meter(meter) {}
 
+    // For comparison: the whole window painted again, with nothing changed.
+    void repaintAll()
+    {
+        m_meter.reset();
+        const auto start = std::chrono::steady_clock::now();
+        m_form.update();
+        QCoreApplication::processEvents();
+        const auto end = std::chrono::steady_clock::now();
+        m_samples["(whole window repainted)"].push_back(
+            {std::chrono::duration<double, std::micro>(end - start).count(),
+             m_meter.uniquePixels(), m_meter.coveredPixels()});
+    }
+
     // A left click at pos (window coordinates), then everything it set going, painted.
     void click(const char *kind, QPoint pos)
     {
@@ -194,6 +207,8 @@ int main(int argc, char *argv[])
             break;
         }
     }
+    for (int i = 0; i < 200; ++i)
+        bench.repaintAll();
     std::printf("One event through the main window, offscreen, %d games of each kind:\n", games);
     bench.report();
     return 0;
