@@ -1,8 +1,9 @@
 // The monkey: random clicks, keys and window switches through Ormali's real windows, with every
 // rule's invariant checked after each event (tests/monkey.h).
 //
-// The test command plays 20,000 events from a fixed seed. The same test plays any other run:
-//   ORMALI_MONKEY_EVENTS=1000000 ORMALI_MONKEY_SEED=7 build/tests/tst_monkey monkeyKeepsTheRules
+// The test command plays 20,000 events from a fixed seed. The same test plays any other run
+// (headless: QT_QPA_PLATFORM=offscreen), for instance the soak of the README:
+//   ORMALI_MONKEY_EVENTS=1000000 ORMALI_MONKEY_SEED=7 build-asan/tests/tst_monkey monkeyKeepsTheRules
 //   ORMALI_MONKEY_SEED=random ...            a seed from the clock (printed)
 //   ORMALI_MONKEY_REPLAY=events.txt ...      the events of a file, one a line as a failure prints
 //   ORMALI_MONKEY_TRACE=1 ...                each event and the state after it, as it is played
