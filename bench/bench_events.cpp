@@ -93,8 +93,8 @@ public:
         QCoreApplication::processEvents();
         const auto end = std::chrono::steady_clock::now();
         m_samples["(whole window repainted)"].push_back(
-            {std::chrono::duration<double, std::micro>(end - start).count(),
-             m_meter.uniquePixels(), m_meter.coveredPixels()});
+            {std::chrono::duration<double, std::micro>(end - start).count(), m_meter.uniquePixels(),
+             m_meter.coveredPixels()});
     }
 
     // A left click at pos (window coordinates), then everything it set going, painted.
@@ -188,8 +188,8 @@ int main(int argc, char *argv[])
             break;
         case 1: // every city wrong, as long as another blue dot is left
             bench.click("restart after a won game", start);
-            while (game.rang <= ormali::cityCount
-                   && game.nb_erreurs + game.nb_reussis + 1 == game.rang) {
+            while (game.rang <= ormali::cityCount &&
+                   game.nb_erreurs + game.nb_reussis + 1 == game.rang) {
                 const int asked = game.ordre[std::size_t(game.rang)];
                 int other = 0;
                 for (int r = game.rang + 1; r <= ormali::cityCount && !other; ++r)

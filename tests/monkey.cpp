@@ -82,9 +82,9 @@ QString buttonText(Qt::MouseButton button)
     }
 }
 
-const QStringList kindNames{QStringLiteral("press"), QStringLiteral("release"),
-                            QStringLiteral("click"), QStringLiteral("dclick"),
-                            QStringLiteral("drag"),  QStringLiteral("key"),
+const QStringList kindNames{QStringLiteral("press"),   QStringLiteral("release"),
+                            QStringLiteral("click"),   QStringLiteral("dclick"),
+                            QStringLiteral("drag"),    QStringLiteral("key"),
                             QStringLiteral("activate")};
 
 // ---- Generation -----------------------------------------------------------------------------
@@ -176,9 +176,9 @@ Event drawKey(Draw &d)
     if (p < 44) {
         // The accelerators, and letters that are none.
         const int l = d.below(200);
-        e.key = l < 1    ? Qt::Key_F
-                : l < 7  ? Qt::Key_C
-                : l < 90 ? Qt::Key_P
+        e.key = l < 1     ? Qt::Key_F
+                : l < 7   ? Qt::Key_C
+                : l < 90  ? Qt::Key_P
                 : l < 150 ? Qt::Key_V
                 : l < 170 ? Qt::Key_R
                 : l < 185 ? Qt::Key_A
@@ -217,9 +217,9 @@ QString toText(const Event &e)
 {
     QString s = kindNames[e.kind];
     if (e.kind == Event::Key)
-        return s + QLatin1Char(' ')
-            + QKeySequence(QKeyCombination(e.modifiers, Qt::Key(e.key)))
-                  .toString(QKeySequence::PortableText);
+        return s + QLatin1Char(' ') +
+               QKeySequence(QKeyCombination(e.modifiers, Qt::Key(e.key)))
+                   .toString(QKeySequence::PortableText);
     s += QLatin1Char(' ') + whereText(e.where);
     if (e.kind == Event::Activate)
         return s;
@@ -369,8 +369,7 @@ QList<Event> generate(std::uint64_t seed, int count)
 // ---- Program --------------------------------------------------------------------------------
 
 Program::Program()
-    : m_form(std::make_unique<TForm1>()),
-      m_about(std::make_unique<TForm2>()),
+    : m_form(std::make_unique<TForm1>()), m_about(std::make_unique<TForm2>()),
       m_elsewhere(std::make_unique<QWindow>())
 {
     ormali::desktop::setOpener([this](const QUrl &url) { m_opened.append(url); });
@@ -414,8 +413,7 @@ QChar colourCode(const QColor &c)
     return c == blue ? u'b' : c == lime ? u'g' : c == red ? u'r' : u'?';
 }
 
-template<typename T = QWidget>
-T *child(const TForm1 *form, const QString &name)
+template <typename T = QWidget> T *child(const TForm1 *form, const QString &name)
 {
     return form->findChild<T *>(name, Qt::FindDirectChildrenOnly);
 }
@@ -572,8 +570,8 @@ QStringList Checker::check(const Program &program) const
                  QStringLiteral("dot place"), dotName(k));
         f.expect(name->text() == QString::fromUtf8(c.name.data(), qsizetype(c.name.size())),
                  QStringLiteral("name text"), labelName(k));
-        f.expect(name->geometry()
-                     == QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight),
+        f.expect(name->geometry() ==
+                     QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight),
                  QStringLiteral("name place"), labelName(k));
         if (started)
             f.expect(name->isHidden() == (code != u'r'), QStringLiteral("name shown iff red"),
@@ -627,12 +625,12 @@ QStringList Checker::check(const Program &program) const
         for (int k = 1; k <= cityCount; ++k)
             f.expect(shown(form, labelName(k)), QStringLiteral("names before a game"),
                      labelName(k));
-        for (const char *name : {"question", "pays_a_voir", "Label1", "Nbrerreur",
-                                 "messageerreur", "nbrreussi", "messagereussi"})
+        for (const char *name : {"question", "pays_a_voir", "Label1", "Nbrerreur", "messageerreur",
+                                 "nbrreussi", "messagereussi"})
             f.expect(!shown(form, QLatin1String(name)), QStringLiteral("hidden before a game"),
                      QLatin1String(name));
-        f.expect(!enabled(form, QStringLiteral("boutonPasse"))
-                     && !enabled(form, QStringLiteral("boutonVoir")),
+        f.expect(!enabled(form, QStringLiteral("boutonPasse")) &&
+                     !enabled(form, QStringLiteral("boutonVoir")),
                  QStringLiteral("buttons before a game"), QString());
         f.expect(essai == QStringLiteral("essai n°"), QStringLiteral("attempt before a game"),
                  essai);
@@ -682,8 +680,9 @@ QStringList Checker::check(const Program &program) const
         const int c = game.ordre[std::size_t(r)];
         const QChar code = colours[c - 1];
         const bool ok = code == u'b' || (over && r == cityCount && code == u'r');
-        f.expect(ok, QStringLiteral("cities ahead are blue"),
-                 QStringLiteral("rank %1 city %2 is %3 at rank %4").arg(r).arg(c).arg(code).arg(rang));
+        f.expect(
+            ok, QStringLiteral("cities ahead are blue"),
+            QStringLiteral("rank %1 city %2 is %3 at rank %4").arg(r).arg(c).arg(code).arg(rang));
     }
 
     if (!over) {
@@ -732,7 +731,9 @@ QStringList Checker::checkStep(const Program &program, const Event &event, bool 
         for (int k = 0; k < cityCount; ++k)
             f.expect(was.colours[k] == u'b' || now.colours[k] == was.colours[k],
                      QStringLiteral("colours stay"),
-                     QStringLiteral("city %1 from %2 to %3").arg(k + 1).arg(was.colours[k])
+                     QStringLiteral("city %1 from %2 to %3")
+                         .arg(k + 1)
+                         .arg(was.colours[k])
                          .arg(now.colours[k]));
         // One event answers at most twice (a double-click gives two releases).
         f.expect(now.rang - was.rang <= 2, QStringLiteral("one step per answer"),
@@ -742,8 +743,8 @@ QStringList Checker::checkStep(const Program &program, const Event &event, bool 
     f.expect(now.opened - was.opened <= 1, QStringLiteral("one hand-off per event"),
              QString::number(now.opened - was.opened));
     // Coming back from the About window starts the attempts again; from another program not.
-    if (event.kind == Event::Activate && event.where == Event::Main
-        && QGuiApplication::focusWindow() == program.form()->windowHandle()) {
+    if (event.kind == Event::Activate && event.where == Event::Main &&
+        QGuiApplication::focusWindow() == program.form()->windowHandle()) {
         if (focusWasAbout)
             f.expect(now.essais == 0, QStringLiteral("activation from About"),
                      QString::number(now.essais));
@@ -771,17 +772,16 @@ void Monkey::mouse(QWindow *window, QPoint pos, Qt::MouseButtons buttons, Qt::Mo
                    int type, Qt::KeyboardModifiers modifiers)
 {
     m_pointer = pos;
-    qt_handleMouseEvent(window, pos, window->mapToGlobal(pos), buttons, button,
-                        QEvent::Type(type), modifiers, m_time);
+    qt_handleMouseEvent(window, pos, window->mapToGlobal(pos), buttons, button, QEvent::Type(type),
+                        modifiers, m_time);
 }
 
 QPoint Monkey::resolve(Program &program, const Event &e, QWindow *window) const
 {
     if (e.aim == Event::AtAsked && window == program.form()->windowHandle()) {
         const ormali::Game &game = program.form()->game();
-        const int c = game.rang >= 1 && game.rang <= cityCount
-            ? game.ordre[std::size_t(game.rang)]
-            : 1;
+        const int c =
+            game.rang >= 1 && game.rang <= cityCount ? game.ordre[std::size_t(game.rang)] : 1;
         const int k = c >= 1 && c <= cityCount ? c : 1;
         return QPoint(ormali::city(k).dotLeft, ormali::city(k).dotTop) + e.pos;
     }
@@ -823,7 +823,7 @@ void Monkey::play(Program &program, const Event &e)
     }
 
     // While a button is held, the window that got its press gets every mouse event.
-    QWindow *window = m_held && m_grab ? m_grab.data()
+    QWindow *window = m_held && m_grab                         ? m_grab.data()
                       : e.where == Event::About && aboutWindow ? aboutWindow
                                                                : mainWindow;
     const QPoint pos = resolve(program, e, window);
@@ -862,8 +862,8 @@ void Monkey::play(Program &program, const Event &e)
         // Across whatever lies between the last place of the pointer and this one.
         const QPoint from = m_pointer;
         for (int step = 1; step <= 4; ++step) {
-            mouse(window, from + (pos - from) * step / 4, m_held, Qt::NoButton,
-                  QEvent::MouseMove, none);
+            mouse(window, from + (pos - from) * step / 4, m_held, Qt::NoButton, QEvent::MouseMove,
+                  none);
             m_time += 15;
         }
         break;
@@ -872,9 +872,9 @@ void Monkey::play(Program &program, const Event &e)
         break;
     }
     // The window manager gives the focus to the window that was clicked.
-    if ((e.kind == Event::Press || e.kind == Event::Click || e.kind == Event::DoubleClick)
-        && window && window->isVisible() && QGuiApplication::focusWindow() != window
-        && !QApplication::activePopupWidget())
+    if ((e.kind == Event::Press || e.kind == Event::Click || e.kind == Event::DoubleClick) &&
+        window && window->isVisible() && QGuiApplication::focusWindow() != window &&
+        !QApplication::activePopupWidget())
         window->requestActivate();
     QCoreApplication::processEvents();
 }
@@ -916,8 +916,8 @@ std::optional<Failure> Monkey::run(const QList<Event> &events,
         }
         // The program's window that last had the focus; other programs do not count.
         QWindow *focus = QGuiApplication::focusWindow();
-        if (focus && (focus == program->form()->windowHandle()
-                      || focus == program->about()->windowHandle()))
+        if (focus &&
+            (focus == program->form()->windowHandle() || focus == program->about()->windowHandle()))
             lastFocus = focus;
         const bool focusWasAbout = lastFocus && lastFocus == program->about()->windowHandle();
         play(*program, events[i]);

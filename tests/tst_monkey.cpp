@@ -3,8 +3,8 @@
 //
 // The test command plays 20,000 events from a fixed seed. The same test plays any other run
 // (headless: QT_QPA_PLATFORM=offscreen), for instance the soak of the README:
-//   ORMALI_MONKEY_EVENTS=1000000 ORMALI_MONKEY_SEED=7 build-asan/tests/tst_monkey monkeyKeepsTheRules
-//   ORMALI_MONKEY_SEED=random ...            a seed from the clock (printed)
+//   ORMALI_MONKEY_EVENTS=1000000 ORMALI_MONKEY_SEED=7 build-asan/tests/tst_monkey
+//   monkeyKeepsTheRules ORMALI_MONKEY_SEED=random ...            a seed from the clock (printed)
 //   ORMALI_MONKEY_REPLAY=events.txt ...      the events of a file, one a line as a failure prints
 //   ORMALI_MONKEY_TRACE=1 ...                each event and the state after it, as it is played
 // A failure prints its seed, the invariant broken and the shortest list of events found that
@@ -102,22 +102,36 @@ void tst_Monkey::checkerCatchesEachBrokenRule_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("invariant");
 
-    QTest::newRow("lime dot without a correct answer") << "lime" << "lime dots";
-    QTest::newRow("red dot without an error") << "red" << "red dots";
-    QTest::newRow("name shown on a blue dot") << "name" << "name shown iff red";
-    QTest::newRow("error label out of step") << "errorLabel" << "error label";
-    QTest::newRow("correct label out of step") << "correctLabel" << "correct label";
-    QTest::newRow("one dot disabled") << "oneDot" << "dots all alike";
+    QTest::newRow("lime dot without a correct answer") << "lime"
+                                                       << "lime dots";
+    QTest::newRow("red dot without an error") << "red"
+                                              << "red dots";
+    QTest::newRow("name shown on a blue dot") << "name"
+                                              << "name shown iff red";
+    QTest::newRow("error label out of step") << "errorLabel"
+                                             << "error label";
+    QTest::newRow("correct label out of step") << "correctLabel"
+                                               << "correct label";
+    QTest::newRow("one dot disabled") << "oneDot"
+                                      << "dots all alike";
     QTest::newRow("dots disabled while a question is asked") << "allDots"
                                                              << "dots disabled iff walk or end";
-    QTest::newRow("rank beyond the end") << "rank" << "rank range";
-    QTest::newRow("a city asked twice") << "order" << "order";
-    QTest::newRow("question of another city") << "question" << "question text";
-    QTest::newRow("reveal offered after the first answer") << "reveal" << "reveal button";
-    QTest::newRow("pass refused during a game") << "pass" << "pass button";
-    QTest::newRow("attempt written wrong") << "essai" << "attempt text";
-    QTest::newRow("hand-off to an unknown address") << "handoff" << "hand-off target";
-    QTest::newRow("name label moved") << "moved" << "name place";
+    QTest::newRow("rank beyond the end") << "rank"
+                                         << "rank range";
+    QTest::newRow("a city asked twice") << "order"
+                                        << "order";
+    QTest::newRow("question of another city") << "question"
+                                              << "question text";
+    QTest::newRow("reveal offered after the first answer") << "reveal"
+                                                           << "reveal button";
+    QTest::newRow("pass refused during a game") << "pass"
+                                                << "pass button";
+    QTest::newRow("attempt written wrong") << "essai"
+                                           << "attempt text";
+    QTest::newRow("hand-off to an unknown address") << "handoff"
+                                                    << "hand-off target";
+    QTest::newRow("name label moved") << "moved"
+                                      << "name place";
 }
 
 void tst_Monkey::checkerCatchesEachBrokenRule()
@@ -129,9 +143,7 @@ void tst_Monkey::checkerCatchesEachBrokenRule()
     Program program;
     TForm1 *form = program.form();
     ormali::Game &game = form->game();
-    auto click = [&](QPoint p) {
-        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, p);
-    };
+    auto click = [&](QPoint p) { QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, p); };
     auto dotOf = [](int k) {
         return QPoint(ormali::city(k).dotLeft + 4, ormali::city(k).dotTop + 8);
     };
@@ -141,8 +153,9 @@ void tst_Monkey::checkerCatchesEachBrokenRule()
     click(dotOf(asked()));
     for (int wrong = 0; wrong < 2; ++wrong) {
         int other = 1;
-        while (other == asked() || form->findChild<CircleShape *>(QStringLiteral("sp%1").arg(other))
-                                               ->fill() != QColor(0, 0, 255))
+        while (other == asked() ||
+               form->findChild<CircleShape *>(QStringLiteral("sp%1").arg(other))->fill() !=
+                   QColor(0, 0, 255))
             ++other;
         click(dotOf(other));
     }
@@ -237,11 +250,12 @@ void tst_Monkey::monkeyKeepsTheRules()
     // Catches any sequence of input that crashes the program or breaks one of its rules.
     const QByteArray seedText = qgetenv("ORMALI_MONKEY_SEED");
     const std::uint64_t seed = seedText == "random"
-        ? std::uint64_t(QDateTime::currentMSecsSinceEpoch())
-        : seedText.isEmpty() ? 20250607u : seedText.toULongLong();
+                                   ? std::uint64_t(QDateTime::currentMSecsSinceEpoch())
+                               : seedText.isEmpty() ? 20250607u
+                                                    : seedText.toULongLong();
     const int count = qEnvironmentVariableIsSet("ORMALI_MONKEY_EVENTS")
-        ? qEnvironmentVariableIntValue("ORMALI_MONKEY_EVENTS")
-        : 20000;
+                          ? qEnvironmentVariableIntValue("ORMALI_MONKEY_EVENTS")
+                          : 20000;
 
     QList<Event> events;
     const QString replay = qEnvironmentVariable("ORMALI_MONKEY_REPLAY");
@@ -275,12 +289,12 @@ void tst_Monkey::monkeyKeepsTheRules()
     const double seconds = timer.elapsed() / 1000.0;
 
     if (failure) {
-        QString report = QStringLiteral("seed %1: after event %2 (%3): %4\n")
-                             .arg(seed)
-                             .arg(failure->index)
-                             .arg(failure->index >= 0 ? toText(events[failure->index])
-                                                      : QStringLiteral("start"))
-                             .arg(failure->message);
+        QString report =
+            QStringLiteral("seed %1: after event %2 (%3): %4\n")
+                .arg(seed)
+                .arg(failure->index)
+                .arg(failure->index >= 0 ? toText(events[failure->index]) : QStringLiteral("start"))
+                .arg(failure->message);
         const auto [shortest, shortFailure] = m.shrink(events, *failure);
         report += QStringLiteral("shortest list found (%1 events), failing with: %2\n")
                       .arg(shortest.size())
