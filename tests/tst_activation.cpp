@@ -188,9 +188,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tst_activation: %s\n", qPrintable(x.error()));
         return 1;
     }
-    desktop = &x;
-    qputenv("DISPLAY", x.display());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    desktop = &x; // DISPLAY and QT_QPA_PLATFORM now name its server
     int rc = 0;
     {
         QApplication app(argc, argv);

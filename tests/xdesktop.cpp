@@ -6,9 +6,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 XDesktop::~XDesktop()
 {
@@ -18,46 +15,16 @@ XDesktop::~XDesktop()
             m_wm.kill();
         m_wm.waitForFinished(1000);
     }
-    if (m_xvfb > 0) {
-        ::kill(pid_t(m_xvfb), SIGTERM);
-        int status = 0;
-        ::waitpid(pid_t(m_xvfb), &status, 0);
-    }
 }
 
 bool XDesktop::start()
 {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        m_error = QStringLiteral("pipe failed");
-        return false;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        const QByteArray fd = QByteArray::number(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp", static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        m_error = QStringLiteral("fork failed");
-        return false;
-    }
-    m_xvfb = pid;
-    // Xvfb writes its display number once it accepts connections.
-    QByteArray number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (number.isEmpty()) {
+    if (!m_server.start()) {
         m_error = QStringLiteral("Xvfb did not start (is the xvfb package installed?)");
         return false;
     }
-    m_display = ':' + number;
+    m_display = qgetenv("DISPLAY");
+    const QByteArray number = m_display.mid(1);
 
     // Openbox runs its start-up command once it manages the screen.
     static QTemporaryDir dir;

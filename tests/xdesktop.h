@@ -1,9 +1,11 @@
 // XDesktop: a private X display with a window manager, for tests of what only a real window
 // system does (activation, minimising, closing by the window manager).
 //
-// It starts Xvfb on a free display number (Xvfb picks it: -displayfd) and Openbox on it, and
-// stops both when destroyed. xdotool acts as the user: it activates, minimises and clicks.
+// It starts a private X server (XvfbServer, which also points DISPLAY at it) and Openbox on it,
+// and stops both when destroyed. xdotool acts as the user: it activates, minimises and clicks.
 #pragma once
+
+#include "xvfb.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -30,7 +32,7 @@ public:
     QString xdotool(const QStringList &args, bool *ok = nullptr) const;
 
 private:
-    qint64 m_xvfb = 0;
+    XvfbServer m_server; // outlives the window manager: members go in reverse order
     QProcess m_wm;
     QByteArray m_display;
     QString m_error;
