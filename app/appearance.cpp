@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -12,6 +13,21 @@ namespace {
 
 const QString fontFamily = QStringLiteral("Liberation Sans");
 
+// Registers a font face built into the program. The font database takes the data where the
+// program's resources lie in memory, not a copy: reading the two 400 KiB faces into the heap
+// first cost 3 ms of the start-up, most of it in touching fresh pages, and FreeType reads only
+// the parts of a face it needs.
+void addBuiltInFont(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.compressionAlgorithm() == QResource::NoCompression && resource.data()) {
+        QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    } else {
+        QFontDatabase::addApplicationFont(path);
+    }
+}
+
 } // namespace
 
 void prepareApplication()
@@ -20,8 +36,8 @@ void prepareApplication()
     if (done)
         return;
     done = true;
-    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/LiberationSans-Regular.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/LiberationSans-Bold.ttf"));
+    addBuiltInFont(QStringLiteral(":/assets/fonts/LiberationSans-Regular.ttf"));
+    addBuiltInFont(QStringLiteral(":/assets/fonts/LiberationSans-Bold.ttf"));
     // The desktop's own theme would change the buttons' size and colours from one machine to
     // the next; Fusion with its standard palette draws the same everywhere.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))

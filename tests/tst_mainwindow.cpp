@@ -3,6 +3,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QFontDatabase>
 #include <QMenu>
 
 using ormali::cityCount;
@@ -17,6 +18,7 @@ private slots:
     void initialLayout_data();
     void initialLayout();
     void startState();
+    void builtInFacesAreRegistered();
     void cityControlsFollowTheCatalogue();
     void labelsSizeThemselvesToTheirText_data();
     void labelsSizeThemselvesToTheirText();
@@ -147,6 +149,15 @@ void tst_MainWindow::initialLayout()
     QCOMPARE(w->isVisible(), visible);
     QCOMPARE(w->isEnabled(), enabled);
     QCOMPARE(w->cursor().shape() == Qt::PointingHandCursor, hand);
+}
+
+void tst_MainWindow::builtInFacesAreRegistered()
+{
+    // Catches a built-in face that fails to register, which a machine with Liberation Sans
+    // installed would hide: the window's texts would then depend on the machine's fonts.
+    for (int id : {0, 1})
+        QCOMPARE(QFontDatabase::applicationFontFamilies(id), QStringList{"Liberation Sans"});
+    QCOMPARE(QFontDatabase::applicationFontFamilies(2), QStringList());
 }
 
 void tst_MainWindow::startState()
