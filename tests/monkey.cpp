@@ -24,6 +24,13 @@
 
 #include <random>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizers' public interface (sanitizer/allocator_interface.h, which GCC does not
+// install).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using ormali::cityCount;
 
 namespace monkey {
@@ -395,9 +402,6 @@ Program::~Program()
     m_elsewhere.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    // The pixmaps Qt's style keeps for the buttons of each window live in a process-wide cache
-    // (7 KiB a window, up to 10 MiB); a new run of the program starts without them.
-    QPixmapCache::clear();
 }
 
 // ---- Checker --------------------------------------------------------------------------------
@@ -758,13 +762,21 @@ QStringList Checker::checkStep(const Program &program, const Event &event, bool 
 
 // ---- Monkey ---------------------------------------------------------------------------------
 
-Monkey::Monkey()
+Monkey::Monkey() : m_pixmapCacheLimit(QPixmapCache::cacheLimit())
 {
     previousHandler = qInstallMessageHandler(recordWarnings);
+    // Qt's style caches the pixmaps of each button under a text key that holds the button's
+    // palette, and every run of the program makes palettes of its own. Qt 6.4 keeps the key of
+    // every pixmap its cache ever held: neither clear() nor eviction frees it. Within one run
+    // the keys are few and fixed; over the thousands of runs of a soak in this one process, the
+    // keys of the runs that ended would pile up (about 7 KiB a run) and hide what the program
+    // itself does with memory. Without the cache the style draws the same pixmaps afresh.
+    QPixmapCache::setCacheLimit(0);
 }
 
 Monkey::~Monkey()
 {
+    QPixmapCache::setCacheLimit(m_pixmapCacheLimit);
     qInstallMessageHandler(previousHandler);
 }
 
@@ -1007,6 +1019,16 @@ long peakRssKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').constFirst().toLong();
     return -1;
+}
+
+long heapInUseKiB()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 
 } // namespace monkey

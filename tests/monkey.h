@@ -162,9 +162,14 @@ private:
     int m_programs = 0;
     int m_games = 0;
     int m_ended = 0;
+    int m_pixmapCacheLimit; // of the process, given back when the monkey is done
 };
 
 // Peak resident memory of this process so far, in KiB (VmHWM).
 long peakRssKiB();
+
+// The heap this process has allocated and not freed, in KiB: what the program and Qt hold,
+// without the allocator's free lists or, under the address sanitizer, its quarantine.
+long heapInUseKiB();
 
 } // namespace monkey

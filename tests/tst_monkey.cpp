@@ -278,13 +278,17 @@ void tst_Monkey::monkeyKeepsTheRules()
     Monkey m;
     QElapsedTimer timer;
     timer.start();
-    long rssAfterFirst = -1;
+    long rssAfterFirst = -1, heapAfterFirst = -1, heapAtEnd = -1;
     const auto failure = m.run(events, [&](int i) {
-        if (i + 1 == 10000)
+        if (i + 1 == 10000) {
             rssAfterFirst = peakRssKiB();
+            heapAfterFirst = heapInUseKiB();
+        }
+        if (i + 1 == events.size())
+            heapAtEnd = heapInUseKiB(); // while the last run of the program is still open
         if ((i + 1) % qMax(10000, count / 10) == 0)
-            qInfo("%d events, %.0f s, peak RSS %ld KiB", i + 1, timer.elapsed() / 1000.0,
-                  peakRssKiB());
+            qInfo("%d events, %.0f s, peak RSS %ld KiB, heap in use %ld KiB", i + 1,
+                  timer.elapsed() / 1000.0, peakRssKiB(), heapInUseKiB());
     });
     const double seconds = timer.elapsed() / 1000.0;
 
@@ -307,7 +311,13 @@ void tst_Monkey::monkeyKeepsTheRules()
           "%d played to their end",
           qlonglong(events.size()), seconds, seconds * 1e6 / qMax<qsizetype>(1, events.size()),
           m.programs(), m.games(), m.gamesEnded());
-    qInfo("peak RSS after 10000 events: %ld KiB; at the end: %ld KiB", rssAfterFirst, peakRssKiB());
+    if (rssAfterFirst > 0) {
+        const long rss = peakRssKiB();
+        qInfo("after 10000 events: peak RSS %ld KiB, heap in use %ld KiB; at the end: %ld KiB "
+              "(%+ld), %ld KiB (%+ld)",
+              rssAfterFirst, heapAfterFirst, rss, rss - rssAfterFirst, heapAtEnd,
+              heapAtEnd - heapAfterFirst);
+    }
 }
 
 int main(int argc, char *argv[])
