@@ -41,7 +41,11 @@ export QT_QPA_PLATFORM=offscreen
 #   system libraries built without frame pointers, end in stray addresses that make every
 #   stack new, and their store never stops growing.
 # A failure prints its seed; replaying it under the test command's options gives whole stacks.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=$quarantine:malloc_context_size=2"
+asan="detect_leaks=1:abort_on_error=1:malloc_context_size=2:quarantine_size_mb=$quarantine"
+# Each thread also keeps 1 MiB of its own frees before they reach the quarantine; none at all
+# is allowed only without the quarantine.
+if [ "$quarantine" = 0 ]; then asan+=:thread_local_quarantine_size_kb=0; fi
+export ASAN_OPTIONS="$asan"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ORMALI_MONKEY_EVENTS="$events" ORMALI_MONKEY_SEED="$seed"

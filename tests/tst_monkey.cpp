@@ -2,7 +2,8 @@
 // rule's invariant checked after each event (tests/monkey.h).
 //
 // The test command plays 20,000 events from a fixed seed. The same test plays any other run
-// (headless: QT_QPA_PLATFORM=offscreen), for instance the soak of the README:
+// (headless: QT_QPA_PLATFORM=offscreen); scripts/soak.sh plays the README's soak of a million
+// events under the sanitizers. By hand:
 //   ORMALI_MONKEY_EVENTS=1000000 ORMALI_MONKEY_SEED=7 build-asan/tests/tst_monkey
 //   monkeyKeepsTheRules ORMALI_MONKEY_SEED=random ...            a seed from the clock (printed)
 //   ORMALI_MONKEY_REPLAY=events.txt ...      the events of a file, one a line as a failure prints
@@ -286,7 +287,8 @@ void tst_Monkey::monkeyKeepsTheRules()
         }
         if (i + 1 == events.size())
             heapAtEnd = heapInUseKiB(); // while the last run of the program is still open
-        if ((i + 1) % qMax(10000, count / 10) == 0)
+        // Every 10,000 events for the first 100,000, where memory settles; then every tenth.
+        if ((i + 1) % 10000 == 0 && (i + 1 <= 100000 || (i + 1) % qMax(10000, count / 10) == 0))
             qInfo("%d events, %.0f s, peak RSS %ld KiB, heap in use %ld KiB", i + 1,
                   timer.elapsed() / 1000.0, peakRssKiB(), heapInUseKiB());
     });
