@@ -1,7 +1,7 @@
 // Start-up benchmark: Ormali against its floor, from process start to the first painted frame of
 // the main window, and the peak memory of both.
 //
-//   bench_startup [--runs N] [--platform offscreen|xvfb|both]      (default: 40 runs, both)
+//   bench_startup [--runs N] [--platform offscreen|xvfb|both]      (default: 100 runs, both)
 //
 // The two programs are startup_ormali (Ormali's own main.cpp and window code) and startup_floor
 // (one frameless window with the map and one line of text), both built with a hook that prints
@@ -217,7 +217,9 @@ pid_t startXvfb(std::string &display)
 
 int main(int argc, char *argv[])
 {
-    int runs = 40;
+    // With 40 runs the ratio of the medians moved by up to 0.1 between rounds on a busy shared
+    // machine; 100 keep it within 0.03.
+    int runs = 100;
     std::string platform = "both";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
