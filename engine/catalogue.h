@@ -43,7 +43,4 @@ std::string labelName(int k);
 // digits, which no control of the window is named like.
 int dotNumber(std::string_view name);
 
-// True when a and b are the same name, letters compared without regard to case.
-bool sameName(std::string_view a, std::string_view b);
-
 } // namespace ormali

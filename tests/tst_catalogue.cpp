@@ -118,24 +118,6 @@ private slots:
         }
     }
 
-    void namesCompareWithoutRegardToCase_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<bool>("same");
-        QTest::newRow("equal") << u"boutonVoir"_qs << u"boutonVoir"_qs << true;
-        QTest::newRow("case") << u"nbrerreur"_qs << u"Nbrerreur"_qs << true;
-        QTest::newRow("prefix") << u"sp1"_qs << u"sp17"_qs << false;
-        QTest::newRow("other") << u"lp1"_qs << u"sp1"_qs << false;
-    }
-    void namesCompareWithoutRegardToCase()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(bool, same);
-        QCOMPARE(sameName(a.toStdString(), b.toStdString()), same);
-    }
-
     void generatorFollowsItsRule()
     {
         // Pins the generator: seed 0 moves to 1, then 134775814, and each draw takes the
