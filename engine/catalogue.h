@@ -34,6 +34,18 @@ const std::array<City, cityCount> &cities();
 // 1 <= k <= cityCount.
 const City &city(int k);
 
+// The cities whose dot has no red marker of the map beneath it: Arras, Lens and Valenciennes.
+inline constexpr std::array<int, 3> citiesWithoutMarker{3, 21, 51};
+
+// True when the map marks city k in red under its dot.
+constexpr bool hasMarker(int k)
+{
+    for (const int c : citiesWithoutMarker)
+        if (c == k)
+            return false;
+    return true;
+}
+
 // "sp17" and "lp17": the names of the dot and of the name label of city k.
 std::string dotName(int k);
 std::string labelName(int k);

@@ -2,6 +2,8 @@
 // 2x), the program icons and the logo.  The map is the face of the quiz, so
 // the places the player is asked about must be where the dots are.
 
+#include "catalogue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -67,6 +69,7 @@ private slots:
     void mapPalette();
     void markers_data();
     void markers();
+    void generatorPlacesTheCatalogueDots();
     void places_data();
     void places();
     void icons_data();
@@ -127,47 +130,13 @@ void TestAssets::mapPalette()
 
 void TestAssets::markers_data()
 {
-    // Dot boxes (left, top) in the window; the picture is drawn from row -1,
+    // Dot boxes (left, top) in the window, from the catalogue; the picture is drawn from row -1,
     // so the circle's centre is picture pixel (left + 4, top + 9).
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("top");
     QTest::addColumn<bool>("marked");
-    struct Dot {
-        const char *name;
-        int left, top;
-    };
-    static const Dot dots[] = {
-        {"Ajaccio", 572, 509},       {"Amiens", 291, 67},
-        {"Arras", 311, 48},          {"Avignon", 423, 435},
-        {"Bastia", 600, 467},        {"Bayonne", 140, 474},
-        {"Besançon", 452, 224},      {"Bordeaux", 178, 390},
-        {"Bourges", 310, 252},       {"Brest", 16, 160},
-        {"Caen", 193, 122},          {"Calais", 280, 9},
-        {"Chambéry", 458, 328},      {"Cherbourg", 142, 91},
-        {"Clermont-Ferrand", 345, 324}, {"Dijon", 415, 222},
-        {"Dunkerque", 299, 1},       {"Grenoble", 454, 353},
-        {"La Rochelle", 160, 310},   {"Le Havre", 209, 99},
-        {"Lens", 312, 36},           {"Lille", 320, 27},
-        {"Limoges", 262, 330},       {"Lorient", 61, 204},
-        {"Lyon", 412, 323},          {"Marseille", 449, 472},
-        {"Metz", 454, 103},          {"Monaco", 520, 439},
-        {"Montpellier", 378, 457},   {"Mulhouse", 506, 180},
-        {"Nancy", 459, 127},         {"Nantes", 140, 243},
-        {"Nice", 513, 450},          {"Nîmes", 399, 445},
-        {"Orléans", 280, 195},       {"Paris", 300, 141},
-        {"Pau", 194, 488},           {"Perpignan", 337, 522},
-        {"Poitiers", 215, 280},      {"Reims", 369, 107},
-        {"Rennes", 136, 185},        {"Rouen", 249, 106},
-        {"Saint-Etienne", 395, 344}, {"Saint-Nazaire", 108, 237},
-        {"Strasbourg", 514, 126},    {"Toulon", 473, 477},
-        {"Toulouse", 271, 468},      {"Tours", 234, 226},
-        {"Troyes", 373, 166},        {"Valence", 423, 374},
-        {"Valenciennes", 336, 38},   {"Le Mans", 210, 194},
-        {"Angers", 179, 232},
-    };
-    const QSet<QByteArray> unmarked{"Arras", "Lens", "Valenciennes"};
-    for (const Dot &d : dots)
-        QTest::newRow(d.name) << d.left << d.top << !unmarked.contains(d.name);
+    for (const ormali::City &c : ormali::cities())
+        QTest::newRow(std::string(c.name).c_str()) << c.dotLeft << c.dotTop << ormali::hasMarker(c.number);
 }
 
 // A red marker lies under every dot's centre, on both maps; the three cities
@@ -200,6 +169,36 @@ void TestAssets::markers()
                                                 .arg(scale).arg(cx + dx).arg(cy + dy)));
         }
     }
+}
+
+// The generator draws the markers where tools/data/cities.csv puts the dots. Those places and
+// which cities have a marker are the catalogue's: a dot moved in one and not in the other
+// would sit off its marker once the map is made again.
+void TestAssets::generatorPlacesTheCatalogueDots()
+{
+    QFile file(QStringLiteral(TOOLS_DIR "/data/cities.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    int k = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        // number, name, longitude, latitude, dot left, dot top, marker
+        const QStringList field = line.split(u',');
+        QCOMPARE(field.size(), 7);
+        ++k;
+        QVERIFY2(k <= ormali::cityCount, qPrintable(line));
+        const ormali::City &c = ormali::city(k);
+        const QString expected = QStringLiteral("%1,%2,%3,%4,%5")
+                                     .arg(c.number)
+                                     .arg(QString::fromUtf8(c.name))
+                                     .arg(c.dotLeft)
+                                     .arg(c.dotTop)
+                                     .arg(ormali::hasMarker(c.number) ? 1 : 0);
+        const QString row = QStringList{field[0], field[1], field[4], field[5], field[6]}.join(u',');
+        QCOMPARE(row, expected);
+    }
+    QCOMPARE(k, ormali::cityCount);
 }
 
 void TestAssets::places_data()
