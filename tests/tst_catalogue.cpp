@@ -12,7 +12,7 @@ namespace {
 
 QString qs(std::string_view s)
 {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    return QString::fromUtf8(s);
 }
 
 // Strips the accents that occur in the catalogue, for checking the alphabetical numbering.
@@ -21,6 +21,19 @@ QString sortKey(std::string_view name)
     QString s = qs(name);
     s.replace(u'î', u'i').replace(u'é', u'e').replace(u'ç', u'c');
     return s;
+}
+
+// One row of the catalogue as one line, so that a failure shows the whole row and the field
+// that differs.
+QString describe(const QString &name, const QString &question, QPoint dot, QPoint label, int width)
+{
+    return QStringLiteral("%1 | %2 | dot %3, %4 | label %5, %6 | width %7")
+        .arg(name, question)
+        .arg(dot.x())
+        .arg(dot.y())
+        .arg(label.x())
+        .arg(label.y())
+        .arg(width);
 }
 
 } // namespace
@@ -45,34 +58,89 @@ private slots:
     {
         // Catches two rows swapped: the numbers are part of the control names.
         for (int k = 2; k <= 51; ++k)
-            QVERIFY2(sortKey(city(k - 1).name) < sortKey(city(k).name), qPrintable(sortKey(city(k).name)));
+            QVERIFY2(sortKey(city(k - 1).name) < sortKey(city(k).name),
+                     qPrintable(sortKey(city(k).name)));
         QCOMPARE(qs(city(52).name), u"Le Mans"_qs);
         QCOMPARE(qs(city(53).name), u"Angers"_qs);
     }
 
-    void rowsKeepTheirPositions_data()
+    void catalogueMatchesTheGoldenTable_data()
     {
+        // The 53 cities typed from the quiz's own table, apart from the catalogue: number, name
+        // label text, question text, dot (left, top), name label (left, top) and label width.
         QTest::addColumn<int>("k");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QList<int>>("place"); // dot left, top, label left, top, width
-        QTest::newRow("first") << 1 << u"Ajaccio"_qs << QList<int>{572, 509, 534, 511, 35};
-        QTest::newRow("cedilla") << 7 << u"Besançon"_qs << QList<int>{452, 224, 438, 213, 48};
-        QTest::newRow("hyphen") << 15 << u"Clermont-Ferrand"_qs << QList<int>{345, 324, 296, 312, 80};
-        QTest::newRow("top edge") << 17 << u"Dunkerque"_qs << QList<int>{299, 1, 310, 1, 53};
-        QTest::newRow("circumflex") << 34 << u"Nîmes"_qs << QList<int>{399, 445, 377, 434, 31};
-        QTest::newRow("no accent on E") << 43 << u"Saint-Etienne"_qs << QList<int>{395, 344, 331, 354, 63};
-        QTest::newRow("widest") << 51 << u"Valenciennes"_qs << QList<int>{336, 38, 346, 42, 64};
-        QTest::newRow("last") << 53 << u"Angers"_qs << QList<int>{179, 232, 169, 221, 33};
+        QTest::addColumn<QString>("row");
+        const auto row = [](int k, const char *name, const char *question, QPoint dot, QPoint label,
+                            int width) {
+            QTest::addRow("%d %s", k, name)
+                << k
+                << describe(QString::fromUtf8(name), QString::fromUtf8(question), dot, label,
+                            width);
+        };
+        row(1, "Ajaccio", "Ajaccio ?", {572, 509}, {534, 511}, 35);
+        row(2, "Amiens", "Amiens ?", {291, 67}, {280, 81}, 34);
+        row(3, "Arras", "Arras ?", {311, 48}, {321, 59}, 24);
+        row(4, "Avignon", "Avignon ?", {423, 435}, {428, 425}, 39);
+        row(5, "Bastia", "Bastia ?", {600, 467}, {568, 466}, 29);
+        row(6, "Bayonne", "Bayonne ?", {140, 474}, {132, 462}, 42);
+        row(7, "Besançon", "Besançon ?", {452, 224}, {438, 213}, 48);
+        row(8, "Bordeaux", "Bordeaux ?", {178, 390}, {159, 405}, 45);
+        row(9, "Bourges", "Bourges ?", {310, 252}, {292, 241}, 39);
+        row(10, "Brest", "Brest ?", {16, 160}, {26, 161}, 24);
+        row(11, "Caen", "Caen ?", {193, 122}, {189, 136}, 25);
+        row(12, "Calais", "Calais ?", {280, 9}, {251, 10}, 28);
+        row(13, "Chambéry", "Chambéry ?", {458, 328}, {442, 319}, 47);
+        row(14, "Cherbourg", "Cherbourg ?", {142, 91}, {127, 106}, 49);
+        row(15, "Clermont-Ferrand", "Clermont-Ferrand ?", {345, 324}, {296, 312}, 80);
+        row(16, "Dijon", "Dijon ?", {415, 222}, {390, 223}, 24);
+        row(17, "Dunkerque", "Dunkerque ?", {299, 1}, {310, 1}, 53);
+        row(18, "Grenoble", "Grenoble ?", {454, 353}, {450, 367}, 43);
+        row(19, "La Rochelle", "La Rochelle ?", {160, 310}, {147, 299}, 57);
+        row(20, "Le Havre", "Le Havre ?", {209, 99}, {185, 88}, 44);
+        row(21, "Lens", "Lens ?", {312, 36}, {287, 33}, 23);
+        row(22, "Lille", "Lille ?", {320, 27}, {329, 23}, 18);
+        row(23, "Limoges", "Limoges ?", {262, 330}, {220, 331}, 39);
+        row(24, "Lorient", "Lorient ?", {61, 204}, {50, 193}, 32);
+        row(25, "Lyon", "Lyon ?", {412, 323}, {403, 312}, 23);
+        row(26, "Marseille", "Marseille ?", {449, 472}, {423, 487}, 41);
+        row(27, "Metz", "Metz ?", {454, 103}, {429, 104}, 23);
+        row(28, "Monaco", "Monaco ?", {520, 439}, {532, 442}, 39);
+        row(29, "Montpellier", "Montpellier ?", {378, 457}, {335, 449}, 51);
+        row(30, "Mulhouse", "Mulhouse ?", {506, 180}, {517, 181}, 46);
+        row(31, "Nancy", "Nancy ?", {459, 127}, {446, 141}, 31);
+        row(32, "Nantes", "Nantes ?", {140, 243}, {139, 257}, 34);
+        row(33, "Nice", "Nice ?", {513, 450}, {489, 451}, 22);
+        row(34, "Nîmes", "Nîmes ?", {399, 445}, {377, 434}, 31);
+        row(35, "Orléans", "Orléans ?", {280, 195}, {268, 185}, 36);
+        row(36, "Paris", "Paris ?", {300, 141}, {292, 156}, 23);
+        row(37, "Pau", "Pau ?", {194, 488}, {189, 502}, 19);
+        row(38, "Perpignan", "Perpignan ?", {337, 522}, {288, 525}, 48);
+        row(39, "Poitiers", "Poitiers ?", {215, 280}, {206, 270}, 34);
+        row(40, "Reims", "Reims ?", {369, 107}, {359, 121}, 29);
+        row(41, "Rennes", "Rennes ?", {136, 185}, {122, 172}, 37);
+        row(42, "Rouen", "Rouen ?", {249, 106}, {260, 107}, 32);
+        row(43, "Saint-Etienne", "Saint-Etienne ?", {395, 344}, {331, 354}, 63);
+        row(44, "Saint-Nazaire", "Saint-Nazaire ?", {108, 237}, {78, 225}, 63);
+        row(45, "Strasbourg", "Strasbourg ?", {514, 126}, {509, 140}, 51);
+        row(46, "Toulon", "Toulon ?", {473, 477}, {484, 482}, 33);
+        row(47, "Toulouse", "Toulouse ?", {271, 468}, {260, 457}, 44);
+        row(48, "Tours", "Tours ?", {234, 226}, {245, 223}, 27);
+        row(49, "Troyes", "Troyes ?", {373, 166}, {384, 169}, 32);
+        row(50, "Valence", "Valence ?", {423, 374}, {410, 388}, 39);
+        row(51, "Valenciennes", "Valenciennes ?", {336, 38}, {346, 42}, 64);
+        row(52, "Le Mans", "Le Mans ?", {210, 194}, {189, 184}, 41);
+        row(53, "Angers", "Angers ?", {179, 232}, {169, 221}, 33);
     }
-    void rowsKeepTheirPositions()
+    void catalogueMatchesTheGoldenTable()
     {
-        // Catches a mistyped name or coordinate in rows that are easy to get wrong.
+        // Catches a typo in any field of any row, named by its city: a dot or a label moved by
+        // a digit, a misspelt name or question.
         QFETCH(int, k);
-        QFETCH(QString, name);
-        QFETCH(QList<int>, place);
+        QFETCH(QString, row);
         const City &c = city(k);
-        QCOMPARE(qs(c.name), name);
-        QCOMPARE((QList<int>{c.dotLeft, c.dotTop, c.labelLeft, c.labelTop, c.labelWidth}), place);
+        const QString actual = describe(qs(c.name), qs(c.question), {c.dotLeft, c.dotTop},
+                                        {c.labelLeft, c.labelTop}, c.labelWidth);
+        QCOMPARE(actual, row);
     }
 
     void everyControlLiesInsideTheWindow()
@@ -133,10 +201,7 @@ private slots:
         QCOMPARE(r.seed(), 4160191484u);
     }
 
-    void millisecondsOfDayStayWithinADay()
-    {
-        QVERIFY(millisecondsOfDay() < 86'400'000u);
-    }
+    void millisecondsOfDayStayWithinADay() { QVERIFY(millisecondsOfDay() < 86'400'000u); }
 };
 
 QTEST_GUILESS_MAIN(CatalogueTest)
