@@ -1,10 +1,12 @@
-// The city catalogue, the names of the city controls and the random generator.
+// The city catalogue, the names of the city controls, the random generator and its seed.
 #include "catalogue.h"
 #include "random.h"
 
 #include <QTest>
 
+#include <chrono>
 #include <set>
+#include <time.h>
 
 using namespace ormali;
 
@@ -36,7 +38,49 @@ QString describe(const QString &name, const QString &question, QPoint dot, QPoin
         .arg(width);
 }
 
+// Sets the time zone (TZ) for as long as it lives, then puts back the one before, or its absence.
+// tzset() makes the C library read TZ again each time.
+class TimeZone
+{
+public:
+    explicit TimeZone(const char *zone)
+        : m_wasSet(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        if (m_wasSet)
+            qputenv("TZ", m_before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    bool m_wasSet;
+    QByteArray m_before;
+};
+
+// Zones far from UTC on both sides, one a quarter of an hour off the hour, and Paris with its
+// summer time. POSIX TZ strings need no time-zone data: "<+14>-14" is 14 hours ahead of UTC.
+constexpr const char *farZones[] = {"<+14>-14", "<-11>11", "<+0545>-5:45",
+                                    "CET-1CEST,M3.5.0,M10.5.0/3"};
+
+using Instant = std::chrono::system_clock::time_point;
+
+Instant utc(std::chrono::year_month_day date, int h, int min, int s, int ms)
+{
+    using namespace std::chrono;
+    return sys_days{date} + hours{h} + minutes{min} + seconds{s} + milliseconds{ms};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Instant)
 
 class CatalogueTest : public QObject
 {
@@ -201,7 +245,60 @@ private slots:
         QCOMPARE(r.seed(), 4160191484u);
     }
 
-    void millisecondsOfDayStayWithinADay() { QVERIFY(millisecondsOfDay() < 86'400'000u); }
+    void millisecondsOfDayCountFromMidnightUtc_data()
+    {
+        using namespace std::chrono;
+        QTest::addColumn<Instant>("at");
+        QTest::addColumn<uint>("milliseconds");
+        QTest::newRow("midnight") << utc(2024y / March / 30, 0, 0, 0, 0) << 0u;
+        QTest::newRow("one millisecond") << utc(2024y / March / 30, 0, 0, 0, 1) << 1u;
+        QTest::newRow("one second") << utc(2024y / March / 30, 0, 0, 1, 0) << 1'000u;
+        QTest::newRow("13:45:12.345") << utc(2024y / March / 30, 13, 45, 12, 345) << 49'512'345u;
+        QTest::newRow("last millisecond of a year")
+            << utc(2024y / December / 31, 23, 59, 59, 999) << 86'399'999u;
+        QTest::newRow("first of the next") << utc(2025y / January / 1, 0, 0, 0, 0) << 0u;
+        QTest::newRow("leap day, noon") << utc(2024y / February / 29, 12, 0, 0, 0) << 43'200'000u;
+        QTest::newRow("night Europe's clocks go forward")
+            << utc(2024y / March / 31, 1, 30, 0, 0) << 5'400'000u;
+        QTest::newRow("before 1970") << utc(1969y / December / 31, 23, 0, 0, 250) << 82'800'250u;
+    }
+    void millisecondsOfDayCountFromMidnightUtc()
+    {
+        // Catches a seed in seconds instead of milliseconds (13:45:12.345 would give 49,512),
+        // and one in local time: the answer is the same in every time zone.
+        QFETCH(Instant, at);
+        QFETCH(uint, milliseconds);
+        QCOMPARE(millisecondsOfDay(at), milliseconds);
+        for (const char *zone : farZones) {
+            const TimeZone tz(zone);
+            const std::uint32_t there = millisecondsOfDay(at);
+            QVERIFY2(there == milliseconds, qPrintable(QStringLiteral("TZ=%1: %2 instead of %3")
+                                                           .arg(QLatin1String(zone))
+                                                           .arg(there)
+                                                           .arg(milliseconds)));
+        }
+    }
+
+    void theSeedIsTheTimeOfDayInUtcNow()
+    {
+        // The seed a game takes from the clock is the time of day in UTC now, to the
+        // millisecond, wherever the player is: read the clock around it in a far zone.
+        for (const char *zone : farZones) {
+            const TimeZone tz(zone);
+            const std::uint32_t before = millisecondsOfDay(std::chrono::system_clock::now());
+            const std::uint32_t seed = millisecondsOfDay();
+            const std::uint32_t after = millisecondsOfDay(std::chrono::system_clock::now());
+            QVERIFY(seed < 86'400'000u);
+            // Midnight may pass between the readings.
+            const bool between =
+                before <= after ? before <= seed && seed <= after : seed >= before || seed <= after;
+            QVERIFY2(between, qPrintable(QStringLiteral("TZ=%1: %2 read between %3 and %4")
+                                             .arg(QLatin1String(zone))
+                                             .arg(seed)
+                                             .arg(before)
+                                             .arg(after)));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(CatalogueTest)

@@ -230,6 +230,19 @@ private slots:
         QCOMPARE(t.order(), order);
     }
 
+    void shuffledOrderIsAFunctionOfTheSeed_data() { shuffleFollowsTheGenerator_data(); }
+    void shuffledOrderIsAFunctionOfTheSeed()
+    {
+        // The same orders drawn by the shuffle alone, with no game and no board, and the same
+        // again from the same seed; rank 0 holds no city.
+        QFETCH(uint, seed);
+        QFETCH(QList<int>, order);
+        const Order drawn = shuffledOrder(seed);
+        QCOMPARE(drawn[0], 0);
+        QCOMPARE(QList<int>(drawn.begin() + 1, drawn.end()), order);
+        QVERIFY(shuffledOrder(seed) == drawn);
+    }
+
     void everySeedGivesAPermutation()
     {
         // Catches a shuffle that can lose or repeat a city; seeds spread over the whole day.
