@@ -203,8 +203,9 @@ void Game::boutonVoirClick()
         m_board.setEnabled("boutonPasse", false);
         m_board.setEnabled("boutonVoir", false);
     } else {
-        m_board.setText("pays_a_voir",
-                        questions[static_cast<std::size_t>(ordre[static_cast<std::size_t>(rang + 1)])]);
+        m_board.setText(
+            "pays_a_voir",
+            questions[static_cast<std::size_t>(ordre[static_cast<std::size_t>(rang + 1)])]);
         ++rang;
         Pays_Suivant();
     }

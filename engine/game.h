@@ -30,11 +30,11 @@ public:
     void setClock(Clock clock);
 
     // Window events.
-    void FormActivate();                    // the main window got the focus from the program
-    void re_commencerClick();               // start or restart
-    void spMouseUp(std::string_view dot);   // a mouse button released on an enabled dot
-    void boutonPasseClick();                // skip the asked city
-    void boutonVoirClick();                 // show the asked city and move on
+    void FormActivate();                  // the main window got the focus from the program
+    void re_commencerClick();             // start or restart
+    void spMouseUp(std::string_view dot); // a mouse button released on an enabled dot
+    void boutonPasseClick();              // skip the asked city
+    void boutonVoirClick();               // show the asked city and move on
 
     // Operations the handlers share.
     void raz();              // scores, colours and rank of a new game

@@ -29,8 +29,8 @@ const QRgb kDarkGrey = qRgb(127, 127, 127);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
 
-const QSet<QRgb> mapColours{kBlack, kSea,     kFrance, kNeighbour, kMountain,
-                            kRiver, kDarkGrey, kRed,   kWhite};
+const QSet<QRgb> mapColours{kBlack, kSea,      kFrance, kNeighbour, kMountain,
+                            kRiver, kDarkGrey, kRed,    kWhite};
 
 QImage load(const QString &name)
 {
@@ -136,7 +136,8 @@ void TestAssets::markers_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<bool>("marked");
     for (const ormali::City &c : ormali::cities())
-        QTest::newRow(std::string(c.name).c_str()) << c.dotLeft << c.dotTop << ormali::hasMarker(c.number);
+        QTest::newRow(std::string(c.name).c_str())
+            << c.dotLeft << c.dotTop << ormali::hasMarker(c.number);
 }
 
 // A red marker lies under every dot's centre, on both maps; the three cities
@@ -157,16 +158,19 @@ void TestAssets::markers()
                 for (int dx = -1; dx <= 1; ++dx)
                     QVERIFY2(blockIs(map, scale, cx + dx, cy + dy, kRed),
                              qPrintable(QStringLiteral("scale %1, (%2,%3)")
-                                            .arg(scale).arg(cx + dx).arg(cy + dy)));
+                                            .arg(scale)
+                                            .arg(cx + dx)
+                                            .arg(cy + dy)));
         } else {
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     for (int k = 0; k < scale * scale; ++k)
                         QVERIFY2(map.pixel(scale * (cx + dx) + k % scale,
-                                           scale * (cy + dy) + k / scale)
-                                     != kRed,
+                                           scale * (cy + dy) + k / scale) != kRed,
                                  qPrintable(QStringLiteral("scale %1, (%2,%3)")
-                                                .arg(scale).arg(cx + dx).arg(cy + dy)));
+                                                .arg(scale)
+                                                .arg(cx + dx)
+                                                .arg(cy + dy)));
         }
     }
 }
@@ -195,7 +199,8 @@ void TestAssets::generatorPlacesTheCatalogueDots()
                                      .arg(c.dotLeft)
                                      .arg(c.dotTop)
                                      .arg(ormali::hasMarker(c.number) ? 1 : 0);
-        const QString row = QStringList{field[0], field[1], field[4], field[5], field[6]}.join(u',');
+        const QString row =
+            QStringList{field[0], field[1], field[4], field[5], field[6]}.join(u',');
         QCOMPARE(row, expected);
     }
     QCOMPARE(k, ormali::cityCount);
@@ -238,9 +243,10 @@ void TestAssets::places()
                 const QPoint p = at + QPoint(dx, dy);
                 QVERIFY2(blockIs(map, scale, p.x(), p.y(), colour),
                          qPrintable(QStringLiteral("scale %1, (%2,%3) is %4")
-                                        .arg(scale).arg(p.x()).arg(p.y())
-                                        .arg(colourName(map.pixel(scale * p.x(),
-                                                                  scale * p.y())))));
+                                        .arg(scale)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(colourName(map.pixel(scale * p.x(), scale * p.y())))));
             }
     }
 }
@@ -256,8 +262,8 @@ void TestAssets::icons_data()
 void TestAssets::icons()
 {
     QFETCH(int, size);
-    const QImage icon =
-        load(QStringLiteral("icons/ormali-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = load(QStringLiteral("icons/ormali-%1.png").arg(size))
+                            .convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!icon.isNull());
     QVERIFY(icon.hasAlphaChannel());
     const int last = size - 1;
@@ -296,7 +302,8 @@ void TestAssets::scalableIcon()
     QCOMPARE(xml.attributes().value("viewBox"), QStringLiteral("0 0 256 256"));
     int paths = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("path"))
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QStringLiteral("path"))
             ++paths;
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
@@ -332,8 +339,7 @@ void TestAssets::generatorRecreatesTheFiles()
     QVERIFY(out.isValid());
     QProcess gen;
     gen.setProcessChannelMode(QProcess::MergedChannels);
-    gen.start("/usr/bin/python3",
-              {QStringLiteral(TOOLS_DIR "/mapgen.py"), "--out", out.path()});
+    gen.start("/usr/bin/python3", {QStringLiteral(TOOLS_DIR "/mapgen.py"), "--out", out.path()});
     QVERIFY(gen.waitForFinished(300000));
     QVERIFY2(gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0,
              gen.readAll().constData());
