@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "config.h"
+
 #include <QDesktopServices>
 #include <QDir>
 

@@ -1,6 +1,7 @@
 // Ormali: start-up. The main window first, then the About window (hidden), then the event
 // loop, which ends when the main window is closed.
 #include "appearance.h"
+#include "config.h"
 #include "tform1.h"
 #include "tform2.h"
 

@@ -20,7 +20,7 @@ namespace {
 // Cities whose dot has no marker beneath it on the map.
 bool hasMarker(int k)
 {
-    return k != 3 && k != 21 && k != 51; // Arras, Lens, Valenciennes
+    return ormali::hasMarker(k);
 }
 
 QRgb rgb(const QImage &image, QPoint p)
