@@ -5,6 +5,8 @@
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
+#include "probes.h"
+#include "qtext.h"
 #include "tform1.h"
 
 #include <QPushButton>
@@ -17,7 +19,8 @@
 
 namespace {
 
-// Cities whose dot has no marker beneath it on the map.
+// Whether the map has a marker beneath city k's dot. The three cities without one belong in the
+// catalogue, beside the positions; this is the only place in the window tests that names them.
 bool hasMarker(int k)
 {
     return k != 3 && k != 21 && k != 51; // Arras, Lens, Valenciennes
@@ -62,10 +65,7 @@ private:
     // the window, so its row y + 1 is the window's row y; m_whole.
     QPoint onMap(QPoint p) const { return p + QPoint(0, qRound(m_ratio)); }
 
-    CircleShape *dot(int k) const
-    {
-        return m_window->findChild<CircleShape *>(QString::fromStdString(ormali::dotName(k)));
-    }
+    CircleShape *dot(int k) const { return ormali::testing::dot(m_window.get(), k); }
 
     // Device rectangles of the visible controls, leaving out the map.
     QList<QRect> controlRects() const
@@ -332,7 +332,8 @@ private slots:
     void clickAtEachDotCentreAnswersForIt()
     {
         QWindow *window = m_window->windowHandle();
-        auto *start = m_window->findChild<QPushButton *>(QStringLiteral("re_commencer"));
+        auto *start =
+            ormali::testing::control<QPushButton>(m_window.get(), QStringLiteral("re_commencer"));
         QVERIFY(start);
         QTest::mouseClick(window, Qt::LeftButton, {},
                           start->mapTo(m_window.get(), start->rect().center()));
@@ -346,8 +347,7 @@ private slots:
             QVERIFY2(game.nb_reussis == rank && game.nb_erreurs == 0,
                      qPrintable(QStringLiteral("a click at the centre of %1's dot, at (%2, %3), "
                                                "did not answer for it")
-                                    .arg(QString::fromUtf8(ormali::city(k).name.data(),
-                                                           ormali::city(k).name.size()))
+                                    .arg(ormali::toQString(ormali::city(k).name))
                                     .arg(centre.x())
                                     .arg(centre.y())));
             QCOMPARE(dot(k)->fill(), QColor(0, 255, 0));
