@@ -2,6 +2,7 @@
 // keyboard and focus, context menu, activation, and whole games played by clicking.
 #include "layout.h"
 #include "probes.h"
+#include "qtext.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -177,7 +178,7 @@ void tst_MainWindow::cityControlsFollowTheCatalogue()
         TextLabel *name = f.label(QStringLiteral("lp%1").arg(k));
         QVERIFY(name);
         QCOMPARE(name->geometry(), QRect(c.labelLeft, c.labelTop, c.labelWidth, 13));
-        QCOMPARE(name->text(), QString::fromUtf8(c.name.data(), qsizetype(c.name.size())));
+        QCOMPARE(name->text(), ormali::toQString(c.name));
         QCOMPARE(name->colour(), QColor(0, 0, 255));
         QCOMPARE(name->font().pixelSize(), 11);
         QVERIFY(!name->font().bold());
