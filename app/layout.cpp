@@ -4,8 +4,9 @@
 #include "desktop.h"
 #include "qtext.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
-#include <cassert>
 
 namespace ormali::layout {
 
@@ -161,29 +162,33 @@ const std::vector<FixedControl> &fixedControls()
     return rows;
 }
 
-const FixedControl &fixedControl(QStringView name)
+namespace {
+
+std::size_t rowIndex(QStringView name)
 {
     const auto &rows = fixedControls();
     const auto it = std::find_if(rows.begin(), rows.end(),
                                  [name](const auto &row) { return row.name == name; });
-    assert(it != rows.end());
-    return *it;
+    if (it == rows.end())
+        qFatal("Ormali: the layout has no control named %s", qPrintable(name.toString()));
+    return std::size_t(it - rows.begin());
+}
+
+} // namespace
+
+const FixedControl &fixedControl(QStringView name)
+{
+    return fixedControls()[rowIndex(name)];
 }
 
 std::vector<Slot> stackingOrder()
 {
     const auto &rows = fixedControls();
-    auto rowIndex = [&rows](std::string_view name) {
-        const QString wanted = toQString(name);
-        const auto it = std::find_if(rows.begin(), rows.end(),
-                                     [&wanted](const auto &row) { return row.name == wanted; });
-        assert(it != rows.end());
-        return std::size_t(it - rows.begin());
-    };
     std::vector<Slot> order;
     for (const Layer &layer : stacking) {
         if (layer.kind == Layer::Fixed) {
-            for (std::size_t i = rowIndex(layer.first); i <= rowIndex(layer.last); ++i)
+            const std::size_t last = rowIndex(toQString(layer.last));
+            for (std::size_t i = rowIndex(toQString(layer.first)); i <= last; ++i)
                 order.push_back({Layer::Fixed, &rows[i]});
             continue;
         }

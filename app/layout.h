@@ -58,12 +58,12 @@ struct FixedControl
 // The fixed controls, in stacking order (bottom first).
 const std::vector<FixedControl> &fixedControls();
 
-// The row of that name; name must be one of them.
+// The row of that name; a name of no row is a fault of the program, which then stops.
 const FixedControl &fixedControl(QStringView name);
 
-// A step of the stacking order: one fixed control, a run of consecutive rows of
-// fixedControls(), or the dots or name labels of cities first to last (counting down when
-// first > last).
+// A step of the stacking order: one fixed control or a run of consecutive rows of
+// fixedControls(), first to last; or the dots or the name labels of cities from to to, counting
+// down when from > to.
 struct Layer
 {
     enum Kind : std::uint8_t { Fixed, Dots, Names };
@@ -107,14 +107,14 @@ inline constexpr Layer stacking[] = {
     dots(28),
     dots(34, 39),
     fixed("question", "Label3"),
-    // So a name label of cities 1 to 39 covers any dot box beneath it...
+    // So a shown name label of cities 1 to 39 covers any dot box beneath it; the dots of 40 to
+    // 51 lie above the name labels of 1 to 51 but below those of 52 and 53; the dots of 52 and
+    // 53 lie above every name label.
     names(1, 39),
     fixed("essai"),
     names(40, 51),
-    // ...the dots of 40 to 51 lie above the name labels of 1 to 51...
     dots(40, 51),
     names(52, 53),
-    // ...and the dots of 52 and 53 above every name label.
     dots(53, 52),
     fixed("messagereussi", "Label4"),
     // The buttons above everything.
