@@ -579,14 +579,10 @@ void TestAbout::noOpenerOrMissingHelpShowsNothingAndChangesNothing()
     // Catches a hand-off that reports a failure in a window, blocks, or changes the About
     // window, when the desktop has no opener and the help file does not exist.
     desktop::setOpener({}); // the real desktop
-    QTemporaryDir emptyBin;
+    NoOpenerGuard noOpener;
     QTemporaryDir noHelpHere;
-    QVERIFY(emptyBin.isValid() && noHelpHere.isValid());
-    EnvironmentGuard path("PATH"), browser("BROWSER"), defaultBrowser("DEFAULT_BROWSER");
+    QVERIFY(noOpener.isValid() && noHelpHere.isValid());
     CurrentFolderGuard folder;
-    path.set(emptyBin.path().toLocal8Bit());
-    browser.unset();
-    defaultBrowser.unset();
     QVERIFY(folder.set(noHelpHere.path()));
 
     showAndWait();

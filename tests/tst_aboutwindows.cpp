@@ -210,13 +210,10 @@ void TestAboutWindows::noOpenerChangesNothingInTheGame()
     WindowFixture f;
     QVERIFY(f.ready());
     ormali::desktop::setOpener({}); // the real desktop
-    QTemporaryDir emptyBin, noHelpHere;
-    QVERIFY(emptyBin.isValid() && noHelpHere.isValid());
-    EnvironmentGuard path("PATH"), browser("BROWSER"), defaultBrowser("DEFAULT_BROWSER");
+    NoOpenerGuard noOpener;
+    QTemporaryDir noHelpHere;
+    QVERIFY(noOpener.isValid() && noHelpHere.isValid());
     CurrentFolderGuard folder;
-    path.set(emptyBin.path().toLocal8Bit());
-    browser.unset();
-    defaultBrowser.unset();
     QVERIFY(folder.set(noHelpHere.path()));
 
     f.start();

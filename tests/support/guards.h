@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
 // An environment variable, as it was when the guard was made.
 class EnvironmentGuard
@@ -52,4 +53,26 @@ public:
 
 private:
     QString m_before = QDir::currentPath();
+};
+
+// A desktop without any opener, as long as the guard lives: PATH names only an empty folder,
+// and no browser is named.
+class NoOpenerGuard
+{
+public:
+    NoOpenerGuard()
+    {
+        m_path.set(m_emptyBin.path().toLocal8Bit());
+        m_browser.unset();
+        m_defaultBrowser.unset();
+    }
+
+    // False when the empty folder could not be made.
+    bool isValid() const { return m_emptyBin.isValid(); }
+
+private:
+    QTemporaryDir m_emptyBin;
+    EnvironmentGuard m_path{"PATH"};
+    EnvironmentGuard m_browser{"BROWSER"};
+    EnvironmentGuard m_defaultBrowser{"DEFAULT_BROWSER"};
 };
