@@ -154,7 +154,7 @@ void tst_MainWindow::startState()
     WindowFixture f;
     QVERIFY(f.ready());
     QVERIFY(f.form->windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(f.form->geometry(), QRect(100, 5, 616, 561));
+    QCOMPARE(f.form->geometry(), QRect(layout::windowPos, layout::windowSize));
     QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'1'));
@@ -264,8 +264,9 @@ void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u' ')));
     // The legend circles are drawn the same way.
     const QImage window = f.form->grab().toImage();
-    QCOMPARE(window.pixelColor(QPoint(11, 63) + QPoint(4, 8)), QColor(255, 0, 0));
-    QCOMPARE(window.pixelColor(QPoint(11, 63) + QPoint(4, 4)), QColor(Qt::black));
+    const QPoint red = layout::fixedControl(u"Shape4").geometry.topLeft();
+    QCOMPARE(window.pixelColor(red + QPoint(4, 8)), QColor(255, 0, 0));
+    QCOMPARE(window.pixelColor(red + QPoint(4, 4)), QColor(Qt::black));
 }
 
 void tst_MainWindow::yellowBoxIsDrawnOnYellow()

@@ -5,6 +5,7 @@
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
+#include "layout.h"
 #include "probes.h"
 #include "qtext.h"
 #include "tform1.h"
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(m_map2x.size(), QSize(616, 562) * 2);
         if (!m_whole)
             return;
-        QCOMPARE(m_grab.size(), QSize(616, 561) * qRound(m_ratio));
+        QCOMPARE(m_grab.size(), ormali::layout::windowSize * qRound(m_ratio));
         m_map = m_ratio > 1 ? m_map2x : m_map1x;
         QCOMPARE(m_map.size(), QSize(616, 562) * qRound(m_ratio));
     }
