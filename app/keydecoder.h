@@ -4,11 +4,11 @@
 // Qt looks for a shortcut (ShortcutOverride), and what the key press does.
 //
 // The rules: F1 without Shift, Ctrl or Alt opens the help; the menu key opens the context menu;
-// a button's accelerator letter, alone or with Alt or Shift but without Ctrl, clicks it, and a
-// disabled button ignores its letter; Tab and Shift+Tab move the focus over the enabled buttons
-// and, while a button has the focus, so do the arrows; Enter clicks the focused button, Space
-// is the focused button's own. While the window itself has the focus, Enter, Space and the
-// arrows do nothing.
+// a button's accelerator letter, alone or with Alt or Shift but without Ctrl or Meta, clicks it,
+// and a disabled button ignores its letter; Tab and Shift+Tab move the focus over the enabled
+// buttons and, while a button has the focus, so do the arrows; Enter clicks the focused button,
+// Space is the focused button's own. While the window itself has the focus, Enter, Space and
+// the arrows do nothing.
 #pragma once
 
 #include <Qt>
