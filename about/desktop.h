@@ -21,8 +21,8 @@ void setOpener(Opener opener);
 QUrl helpFile();
 
 // The addresses are fixed when Ormali is built (CMake cache variables).
-QString siteAddress();   // the program's web site; also the text of the main window's link
-QString authorMail();    // the author's mail address, without "mailto:"
+QString siteAddress();    // the program's web site; also the text of the main window's link
+QString authorMail();     // the author's mail address, without "mailto:"
 QString mapHomeAddress(); // home page of the map's data
 
 } // namespace ormali::desktop

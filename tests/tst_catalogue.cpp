@@ -1,5 +1,6 @@
 // The city catalogue, the names of the city controls, the random generator and its seed.
 #include "catalogue.h"
+#include "qtext.h"
 #include "random.h"
 
 #include <QTest>
@@ -12,15 +13,10 @@ using namespace ormali;
 
 namespace {
 
-QString qs(std::string_view s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Strips the accents that occur in the catalogue, for checking the alphabetical numbering.
 QString sortKey(std::string_view name)
 {
-    QString s = qs(name);
+    QString s = toQString(name);
     s.replace(u'î', u'i').replace(u'é', u'e').replace(u'ç', u'c');
     return s;
 }
@@ -94,7 +90,7 @@ private slots:
         for (int k = 1; k <= cityCount; ++k) {
             const City &c = city(k);
             QCOMPARE(c.number, k);
-            QCOMPARE(qs(c.question), qs(c.name) + u" ?"_qs);
+            QCOMPARE(toQString(c.question), toQString(c.name) + u" ?"_qs);
         }
     }
 
@@ -104,8 +100,8 @@ private slots:
         for (int k = 2; k <= 51; ++k)
             QVERIFY2(sortKey(city(k - 1).name) < sortKey(city(k).name),
                      qPrintable(sortKey(city(k).name)));
-        QCOMPARE(qs(city(52).name), u"Le Mans"_qs);
-        QCOMPARE(qs(city(53).name), u"Angers"_qs);
+        QCOMPARE(toQString(city(52).name), u"Le Mans"_qs);
+        QCOMPARE(toQString(city(53).name), u"Angers"_qs);
     }
 
     void catalogueMatchesTheGoldenTable_data()
@@ -182,8 +178,9 @@ private slots:
         QFETCH(int, k);
         QFETCH(QString, row);
         const City &c = city(k);
-        const QString actual = describe(qs(c.name), qs(c.question), {c.dotLeft, c.dotTop},
-                                        {c.labelLeft, c.labelTop}, c.labelWidth);
+        const QString actual =
+            describe(toQString(c.name), toQString(c.question), {c.dotLeft, c.dotTop},
+                     {c.labelLeft, c.labelTop}, c.labelWidth);
         QCOMPARE(actual, row);
     }
 

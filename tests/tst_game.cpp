@@ -45,10 +45,7 @@ struct Table
     void wrong() { click(wrongBlueDot()); }
 
     QList<int> order() const { return QList<int>(game.ordre.begin() + 1, game.ordre.end()); }
-    QString question(int k) const
-    {
-        return QString::fromUtf8(city(k).question.data(), qsizetype(city(k).question.size()));
-    }
+    QString question(int k) const { return toQString(city(k).question); }
 
     // What a player sees, in one string, for comparing two moments of a game.
     QString look() const
