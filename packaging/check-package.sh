@@ -209,7 +209,8 @@ install)
 
     "$here/check-install.sh" desktop-entry /usr
     "$here/check-install.sh" manual /usr
-    [ "$(man -w ormali)" = /usr/share/man/man1/ormali.1.gz ] || fail "man -w ormali: $(man -w ormali)"
+    [ "$(LC_ALL=C.UTF-8 man -w ormali)" = /usr/share/man/man1/ormali.1.gz ] ||
+        fail "man -w ormali: $(LC_ALL=C.UTF-8 man -w ormali)"
     [ "$(man -L fr -w ormali)" = /usr/share/man/fr/man1/ormali.1.gz ] ||
         fail "man -L fr -w ormali: $(man -L fr -w ormali)"
     "$here/check-install.sh" help-from-menu /usr
