@@ -198,7 +198,10 @@ install)
     fi
     deb=$(package)
     # What the machine holds under Ormali's names before, to compare with after the purge.
-    traces() { find /usr /etc /var/lib/dpkg /opt -iname '*ormali*' 2>/dev/null | sort; }
+    traces() {
+        find /usr /etc /var/lib/dpkg /opt \( -name 'ormali*' -o -name 'Ormali*' -o -name "$app_id*" \) \
+            2>/dev/null | sort
+    }
     before=$(traces)
     apt() { DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
     trap 'apt purge -y ormali >/dev/null 2>&1 || true' EXIT
