@@ -183,9 +183,9 @@ manual)
     need man lexgrog
     prefix=$2
     for page in man1/ormali.1 fr/man1/ormali.1; do
-        file=$(ls "$root$prefix/share/man/$page" "$root$prefix/share/man/$page.gz" 2>/dev/null |
-            head -n 1) || true
-        [ -n "$file" ] || fail "no manual page $prefix/share/man/$page"
+        file=$root$prefix/share/man/$page
+        [ -f "$file" ] || file=$file.gz
+        [ -f "$file" ] || fail "no manual page $prefix/share/man/$page"
         # groff's warnings and man's own, in a UTF-8 terminal of 80 columns for the prefix
         # /usr: a path cannot be broken, so a longer staging prefix widens it by as much.
         warnings=$(mktemp)

@@ -20,9 +20,8 @@ app_id=${ORMALI_APP_ID:-org.example.Ormali}
 
 # The one file matching a pattern in OUT, or a failure.
 the_file() {
-    local files=("$@")
-    [ ${#files[@]} -eq 1 ] && [ -e "${files[0]}" ] || fail "expected one file, found: ${files[*]}"
-    echo "${files[0]}"
+    if [ $# -ne 1 ] || [ ! -e "$1" ]; then fail "expected one file, found: $*"; fi
+    echo "$1"
 }
 package() { the_file "$out"/ormali_*_"$(dpkg --print-architecture)".deb; }
 dbgsym() { the_file "$out"/ormali-dbgsym_*_"$(dpkg --print-architecture)".deb; }
@@ -138,9 +137,9 @@ $(for size in 16 32 48 64 128 256; do echo "/usr/share/icons/hicolor/${size}x$si
 /usr/share/man/man1/ormali.1.gz
 /usr/share/metainfo/$app_id.metainfo.xml
 /usr/share/ormali/Ormali.txt"
-    files=$(package_files "$deb")
-    [ "$files" = "$(sort <<<"$expected")" ] ||
-        fail "the package holds other files than expected: $(diff <(sort <<<"$expected") - <<<"$files")"
+    held=$(package_files "$deb")
+    [ "$held" = "$(sort <<<"$expected")" ] ||
+        fail "the package holds other files than expected: $(diff <(sort <<<"$expected") - <<<"$held")"
     if dpkg-deb -c "$deb" | awk '$2 != "root/root"' | grep .; then fail "files not owned by root"; fi
     modes=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }')
     if grep -v ' /usr/bin/ormali$' <<<"$modes" | grep -v '^-rw-r--r-- '; then fail "modes"; fi
@@ -184,7 +183,7 @@ $(for size in 16 32 48 64 128 256; do echo "/usr/share/icons/hicolor/${size}x$si
         fail "/usr/share/doc/ormali-dbgsym is not a link to ormali's"
     readelf -S "$out/dbgsym$symbols" 2>/dev/null | grep -q '\.debug_info' || fail "$symbols has no .debug_info"
     if readelf -S "$program" | grep -q '\.debug_info'; then fail "the program is not stripped"; fi
-    echo "ormali $version: $(wc -l <<<"$files") files as expected; debug symbols $symbols"
+    echo "ormali $version: $(wc -l <<<"$held") files as expected; debug symbols $symbols"
     ;;
 
 install)
@@ -226,7 +225,7 @@ install)
     while read -r path; do
         # The folders ormali shares with others stay; its own files and folders go.
         [ -d "$path" ] && [[ "$path" != *ormali* ]] && continue
-        [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path is left after the purge"
+        if [ -e "$path" ] || [ -L "$path" ]; then fail "$path is left after the purge"; fi
     done <<<"$listed"
     [ "$(traces)" = "$before" ] || fail "left after the purge: $(diff <(echo "$before") <(traces))"
     echo "purged: none of the $(wc -l <<<"$listed") paths of dpkg -L ormali is left but the shared folders"
