@@ -1,7 +1,9 @@
 #include "desktop.h"
 
 #include <QDesktopServices>
-#include <QDir>
+
+#include <climits>
+#include <unistd.h>
 
 namespace ormali::desktop {
 
@@ -17,6 +19,8 @@ Opener &replacement()
 
 void open(const QUrl &target)
 {
+    if (target.isEmpty())
+        return; // nothing to hand over, as for the help where the current folder is unknown
     if (replacement())
         replacement()(target);
     else
@@ -30,7 +34,21 @@ void setOpener(Opener opener)
 
 QUrl helpFile()
 {
-    return QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("Ormali.txt")));
+    // The folder's path as the bytes the system gives: read as text, a name that is not UTF-8
+    // would turn into replacement characters and name no file. getcwd() fails where the folder
+    // was deleted or its path is longer than PATH_MAX, and a file there cannot be opened by name.
+    char folder[PATH_MAX];
+    if (!::getcwd(folder, sizeof folder) || folder[0] != '/')
+        return {};
+    QByteArray path(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    path += "Ormali.txt";
+    if (path.size() >= PATH_MAX)
+        return {};
+    // Percent-encoded except for what a path may hold as it is, as QUrl::fromLocalFile() writes it.
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/!$&'()*+,;=:@"),
+                             QUrl::StrictMode);
 }
 
 QString siteAddress()
