@@ -1,6 +1,9 @@
 #include "desktop.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <climits>
 #include <unistd.h>
@@ -15,6 +18,36 @@ Opener &replacement()
     return opener;
 }
 
+// Inside a Snap or a Flatpak the desktop's opener is reached through the desktop portal. These
+// are the signs Qt itself reads: SNAP in the environment, or the flatpak-info file that Flatpak
+// puts at the root of the sandbox and in its runtime folder.
+bool sandboxed()
+{
+    if (qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+        return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && ::access((runtime + "/flatpak-info").constData(), F_OK) == 0;
+}
+
+// The desktop's own opener, xdg-open, with the target as its one argument and no shell, started
+// apart so that nothing waits for it. Its standard streams are /dev/null: whatever it starts
+// (an editor, a browser) would otherwise keep the program's stdout and stderr open for as long
+// as it runs, and a script reading the program's output would wait for it. Without xdg-open
+// there is nothing to open with.
+void launch(const QUrl &target)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return;
+    QProcess process;
+    process.setProgram(opener);
+    process.setArguments({QString::fromLatin1(target.toEncoded())});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+}
+
 } // namespace
 
 void open(const QUrl &target)
@@ -23,8 +56,10 @@ void open(const QUrl &target)
         return; // nothing to hand over, as for the help where the current folder is unknown
     if (replacement())
         replacement()(target);
+    else if (sandboxed())
+        QDesktopServices::openUrl(target); // through the portal; the result is ignored
     else
-        QDesktopServices::openUrl(target); // the result is ignored on purpose: nothing to report
+        launch(target);
 }
 
 void setOpener(Opener opener)

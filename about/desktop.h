@@ -1,5 +1,7 @@
 // Hand-offs to the desktop: the help file and the web and mail addresses are opened by the
 // desktop's default application, without waiting and without reporting whether it worked.
+// Outside a sandbox they go to the desktop's opener, xdg-open, which gets none of the program's
+// standard streams; inside a Snap or a Flatpak, to Qt's desktop services, which ask the portal.
 #pragma once
 
 #include <QString>
@@ -9,9 +11,8 @@
 
 namespace ormali::desktop {
 
-// Opens target with the desktop's default application (QDesktopServices), or hands it to
-// the opener a test has set. An empty target is handed to nobody. Never waits and never
-// reports a failure.
+// Opens target with the desktop's default application, or hands it to the opener a test has
+// set. An empty target is handed to nobody. Never waits and never reports a failure.
 void open(const QUrl &target);
 
 // Replaces what open() does, for tests; an empty function gives the desktop back.
