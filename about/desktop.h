@@ -1,7 +1,8 @@
 // Hand-offs to the desktop: the help file and the web and mail addresses are opened by the
 // desktop's default application, without waiting and without reporting whether it worked.
 // Outside a sandbox they go to the desktop's opener, xdg-open, which gets none of the program's
-// standard streams; inside a Snap or a Flatpak, to Qt's desktop services, which ask the portal.
+// standard streams; inside a Snap or a Flatpak, to the desktop portal, whose answer is not
+// waited for.
 #pragma once
 
 #include <QString>
