@@ -8,6 +8,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
 // An environment variable, as it was when the guard was made.
 class EnvironmentGuard
 {
@@ -18,6 +22,15 @@ public:
     }
     EnvironmentGuard(const EnvironmentGuard &) = delete;
     EnvironmentGuard &operator=(const EnvironmentGuard &) = delete;
+    // Sets the variable to value, or unsets it for std::nullopt, until the guard goes.
+    EnvironmentGuard(const char *name, const std::optional<QByteArray> &value)
+        : EnvironmentGuard(name)
+    {
+        if (value)
+            set(*value);
+        else
+            unset();
+    }
     ~EnvironmentGuard()
     {
         if (m_wasSet)
@@ -37,14 +50,23 @@ private:
     QByteArray m_value;
 };
 
-// The current folder of the process, as it was when the guard was made.
+// The current folder of the process, as it was when the guard was made. It goes back there even
+// from a folder that was deleted or whose path is too long to name, through a descriptor of the
+// folder rather than its path.
 class CurrentFolderGuard
 {
 public:
     CurrentFolderGuard() = default;
     CurrentFolderGuard(const CurrentFolderGuard &) = delete;
     CurrentFolderGuard &operator=(const CurrentFolderGuard &) = delete;
-    ~CurrentFolderGuard() { QDir::setCurrent(m_before); }
+    ~CurrentFolderGuard()
+    {
+        if (m_fd < 0)
+            return;
+        if (::fchdir(m_fd) != 0)
+            qWarning("could not go back to the folder %s", qPrintable(m_before));
+        ::close(m_fd);
+    }
 
     // Makes folder the current one; false when it cannot be.
     bool set(const QString &folder) { return QDir::setCurrent(folder); }
@@ -52,6 +74,7 @@ public:
     QString before() const { return m_before; }
 
 private:
+    int m_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QString m_before = QDir::currentPath();
 };
 
