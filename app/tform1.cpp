@@ -97,9 +97,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setWindowTitle(QStringLiteral("Ormali"));
     setFixedSize(616, 561);
     move(100, 5);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, blue);
-    setPalette(background);
+    ormali::setFixedLook(this, blue);
     setAutoFillBackground(true);
     // The window itself takes the focus only when asked (see WindowBoard::setEnabled); a click
     // on the map leaves the focus where it is.
@@ -148,7 +146,7 @@ void TForm1::buildControls()
         label->setVisible(visible);
         return label;
     };
-    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
+    const QColor windowText = palette().color(QPalette::WindowText);
 
     for (int k : lowerDots)
         makeDot(k);
@@ -210,6 +208,7 @@ void TForm1::buildControls()
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    ormali::setFixedLook(m_popupMenu);
     auto *help = m_popupMenu->addAction(QStringLiteral("Aide"));
     help->setObjectName(QStringLiteral("Aide1"));
     // Shown right-aligned in the menu; the key itself is handled by the window (plain F1 only).
