@@ -9,6 +9,8 @@
 #include <QStyleHints>
 #include <QWidget>
 
+#include <cmath>
+
 namespace ormali {
 
 namespace {
@@ -111,6 +113,19 @@ void setFixedLook(QWidget *widget, QColor background)
     QFont font = uiFont(TextSize::Small);
     font.setResolveMask(QFont::AllPropertiesResolved);
     widget->setFont(font);
+}
+
+double contrastRatio(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QFont uiFont(TextSize size, bool bold)

@@ -30,6 +30,9 @@ QPalette fixedPalette();
 // menus) then reaches neither the widget nor its controls.
 void setFixedLook(QWidget *widget, QColor background = {});
 
+// Contrast ratio of two colours, 1 to 21, by their relative luminance (WCAG 2).
+double contrastRatio(QColor a, QColor b);
+
 // The built-in face (Liberation Sans) in one of the layout's sizes. Its hinting is pinned, so
 // text widths do not depend on the machine's font settings.
 QFont uiFont(TextSize size, bool bold = false);
