@@ -17,7 +17,25 @@ void OrmaliStyle::drawControl(ControlElement element, const QStyleOption *option
                               const QWidget *widget) const
 {
     const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
-    if (element != CE_PushButton || !button) {
+    if (button && element == CE_PushButtonLabel) {
+        // A text colour of the button's own that does not read on its face gives way to the
+        // standard one (which, disabled, is a pale grey that is not meant to read well). Only
+        // the label is drawn with the changed palette: Fusion keeps the bevel's pixmaps under
+        // keys made of the palette, and a palette changed at every paint would add a key each
+        // time.
+        QStyleOptionButton label = *button;
+        for (QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QColor text = label.palette.color(group, QPalette::ButtonText);
+            const QColor face = label.palette.color(group, QPalette::Button);
+            if (ormali::contrastRatio(text, face) < minimumTextContrast)
+                label.palette.setColor(group, QPalette::ButtonText,
+                                       ormali::fixedPalette().color(group, QPalette::ButtonText));
+        }
+        QProxyStyle::drawControl(element, &label, painter, widget);
+        return;
+    }
+    if (!button || element != CE_PushButton) {
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
@@ -25,16 +43,7 @@ void OrmaliStyle::drawControl(ControlElement element, const QStyleOption *option
     const bool focused = plain.state & State_HasFocus;
     plain.state &= ~State_HasFocus;
     plain.features &= ~QStyleOptionButton::DefaultButton;
-
-    // A text colour of the button's own that does not read on its face gives way to the
-    // standard one (which, disabled, is a pale grey that is not meant to read well).
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QColor text = plain.palette.color(group, QPalette::ButtonText);
-        const QColor face = plain.palette.color(group, QPalette::Button);
-        if (ormali::contrastRatio(text, face) < minimumTextContrast)
-            plain.palette.setColor(group, QPalette::ButtonText,
-                                   ormali::fixedPalette().color(group, QPalette::ButtonText));
-    }
+    // The bevel and the label, each through drawControl() above.
     QProxyStyle::drawControl(element, &plain, painter, widget);
 
     if (focused) {

@@ -3,9 +3,11 @@
 // theme gives to classes of widgets (palettes and fonts for buttons, labels, menus) changes
 // nothing. The same look under a dark desktop theme is checked by tst_theme.
 #include "contrast.h"
+#include "ormalistyle.h"
 #include "windowfixture.h"
 
 #include <QMenu>
+#include <QStyleOption>
 
 #include <functional>
 
@@ -49,6 +51,7 @@ private slots:
     void buttonTextReadsOnItsFace();
     void focusFrameStandsOut_data();
     void focusFrameStandsOut();
+    void repaintsOfAButtonKeepItsPaletteKey();
 
     // Last: the palettes and fonts it gives to classes of widgets stay for the whole run.
     void classPalettesAndFontsOfADesktopThemeChangeNothing();
@@ -189,6 +192,37 @@ void tst_Look::focusFrameStandsOut()
     QVERIFY2(worstSurroundings >= 3,
              qPrintable(QStringLiteral("the frame stands out from its surroundings at %1:1")
                             .arg(worstSurroundings, 0, 'f', 2)));
+}
+
+// Catches a palette made afresh at every paint of a button whose text colour gives way: Fusion
+// keeps a button's bevel in Qt's pixmap cache under a key that holds the palette's own key, and
+// Qt 6.4 never frees a key its cache has held, so every paint of "Je &passe" added one.
+void tst_Look::repaintsOfAButtonKeepItsPaletteKey()
+{
+    // Records the palette keys that reach the bevel of the button it draws.
+    class KeySpy : public OrmaliStyle
+    {
+    public:
+        mutable QSet<qint64> keys;
+        void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                           const QWidget *widget) const override
+        {
+            if (element == PE_PanelButtonCommand)
+                keys.insert(option->palette.cacheKey());
+            OrmaliStyle::drawPrimitive(element, option, painter, widget);
+        }
+    };
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    QPushButton *pass = f.button(QStringLiteral("boutonPasse"));
+    QVERIFY(pass->isEnabled());
+    KeySpy spy;
+    pass->setStyle(&spy);
+    for (int i = 0; i < 20; ++i)
+        pass->grab();
+    pass->setStyle(nullptr);
+    QCOMPARE(spy.keys.size(), 1);
 }
 
 // Catches a window that takes its colours or fonts from what the desktop's platform theme gives
