@@ -36,13 +36,17 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(369, 244);
     move(245, 146);
-    QPalette p = palette();
+    // The application's palette and font (the program's own, set at start-up), every colour
+    // and font property set on the window itself, so that nothing a desktop theme gives a class
+    // of widgets (buttons, labels) reaches its controls.
+    QPalette p = QApplication::palette();
     p.setColor(QPalette::Window, navy);
+    p.setResolveMask(~QPalette::ResolveMask(0));
     setPalette(p);
     setAutoFillBackground(true);
-    // The application's font family (set by the program at start-up), at the window's size.
-    QFont font;
+    QFont font = QApplication::font();
     font.setPixelSize(textPixelSize);
+    font.setResolveMask(QFont::AllPropertiesResolved);
     setFont(font);
     // The background hears every move, so that it can paint the links lime again.
     setMouseTracking(true);

@@ -1,11 +1,15 @@
 #include "appearance.h"
 
+#include "ormalistyle.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QResource>
-#include <QStyle>
-#include <QStyleFactory>
+#include <QStyleHints>
+#include <QWidget>
+
+#include <cmath>
 
 namespace ormali {
 
@@ -38,12 +42,16 @@ void prepareApplication()
     done = true;
     addBuiltInFont(QStringLiteral(":/assets/fonts/LiberationSans-Regular.ttf"));
     addBuiltInFont(QStringLiteral(":/assets/fonts/LiberationSans-Bold.ttf"));
-    // The desktop's own theme would change the buttons' size and colours from one machine to
-    // the next; Fusion with its standard palette draws the same everywhere.
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    // The desktop's own style would change the buttons' size and look from one machine to the
+    // next. Fusion draws the same everywhere, but only with a palette of its own: Fusion's
+    // standard palette turns dark when the desktop's theme says it is dark (GTK_THEME=
+    // Adwaita:dark, a dark KDE scheme), and the platform theme's palette fills whatever roles
+    // a palette leaves unset. Every role of fixedPalette() is set.
+    QApplication::setStyle(new OrmaliStyle);
+    QApplication::setPalette(fixedPalette());
     QApplication::setFont(uiFont(TextSize::Small));
+    // The context menu shows "F1" beside "Aide" whatever the desktop prefers.
+    QGuiApplication::styleHints()->setShowShortcutsInContextMenus(true);
 
     // The window's own icon serves the task bar and the window switcher, 16 to 64 pixels;
     // decoding the 128 and 256 pixel pictures as well, and sending them to the X server,
@@ -52,6 +60,72 @@ void prepareApplication()
     for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/assets/icons/ormali-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+}
+
+QPalette fixedPalette()
+{
+    // The light greys of a plain desktop; disabled texts and frames a paler grey.
+    struct Role
+    {
+        QPalette::ColorRole role;
+        QRgb normal; // active and inactive windows
+        QRgb disabled;
+    };
+    static constexpr Role roles[] = {
+        {QPalette::Window, 0xffefefef, 0xffefefef},
+        {QPalette::WindowText, 0xff000000, 0xffbebebe},
+        {QPalette::Button, 0xffefefef, 0xffefefef},
+        {QPalette::ButtonText, 0xff000000, 0xffbebebe},
+        {QPalette::Base, 0xffffffff, 0xffefefef},
+        {QPalette::AlternateBase, 0xfff7f7f7, 0xfff7f7f7},
+        {QPalette::Text, 0xff000000, 0xffbebebe},
+        {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+        {QPalette::BrightText, 0xffffffff, 0xffffffff},
+        // The shades Fusion draws frames and bevels with.
+        {QPalette::Light, 0xffffffff, 0xffffffff},
+        {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
+        {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
+        {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},
+        {QPalette::Shadow, 0xff767676, 0xffb1b1b1},
+        // The item under the pointer in the context menu.
+        {QPalette::Highlight, 0xff308cc6, 0xff919191},
+        {QPalette::HighlightedText, 0xffffffff, 0xffffffff},
+        {QPalette::Link, 0xff0000ff, 0xff0000ff},
+        {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff},
+        {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc},
+        {QPalette::ToolTipText, 0xff000000, 0xff000000},
+    };
+    QPalette palette;
+    for (const Role &r : roles) {
+        palette.setColor(QPalette::Active, r.role, QColor::fromRgba(r.normal));
+        palette.setColor(QPalette::Inactive, r.role, QColor::fromRgba(r.normal));
+        palette.setColor(QPalette::Disabled, r.role, QColor::fromRgba(r.disabled));
+    }
+    return palette;
+}
+
+void setFixedLook(QWidget *widget, QColor background)
+{
+    QPalette palette = fixedPalette();
+    if (background.isValid())
+        palette.setColor(QPalette::Window, background);
+    widget->setPalette(palette);
+    QFont font = uiFont(TextSize::Small);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    widget->setFont(font);
+}
+
+double contrastRatio(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QFont uiFont(TextSize size, bool bold)

@@ -1,6 +1,9 @@
 #include "controls.h"
 
 #include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
 
 using ormali::TextSize;
 
@@ -70,6 +73,31 @@ void TextLabel::setBackground(QColor background)
     update();
 }
 
+namespace {
+
+// The rightmost column of ink of text drawn in font from x = 0, on a device of dpr device pixels
+// per pixel, in device pixels. The letters stand at their advances and the font's letter
+// spacing, and the font draws each one from its position cut down to a whole device pixel; a
+// letter's ink may pass its advance (the "a" of Liberation Sans does by a column).
+int inkRight(const QFont &font, const QString &text, int dpr)
+{
+    const QFontMetrics logical(font);
+    QFont deviceFont = font;
+    deviceFont.setPixelSize(font.pixelSize() * dpr);
+    const QFontMetrics device(deviceFont);
+    // Positions in 64ths of a pixel, as the font keeps them.
+    const int spacing = qRound(font.letterSpacing() * 64);
+    int position = 0; // never negative: the spacing closes up letters by less than a pixel
+    int right = -1;
+    for (QChar c : text) {
+        right = std::max(right, position * dpr / 64 + device.boundingRect(c).right());
+        position += logical.horizontalAdvance(c) * 64 + spacing;
+    }
+    return right;
+}
+
+} // namespace
+
 void TextLabel::fit()
 {
     QFont f = font();
@@ -82,12 +110,59 @@ void TextLabel::fit()
         if (natural > m_fixedWidth && measured.size() > 1)
             f.setLetterSpacing(QFont::AbsoluteSpacing,
                                qreal(m_fixedWidth - natural) / measured.size());
+        // The advances may fit while the last letter's ink does not ("Bastia" lost its last
+        // column): closer still, a 64th of a pixel at a time, until the ink fits on a screen of
+        // normal density and on this one, when it is denser. (Measuring for a dense screen
+        // loads the font at that size: a third of a millisecond that a normal screen is spared.)
+        const int dense = qCeil(devicePixelRatioF());
+        auto inkFits = [&] {
+            return inkRight(f, m_text, 1) < m_fixedWidth &&
+                   (dense == 1 || inkRight(f, m_text, dense) < dense * m_fixedWidth);
+        };
+        for (int step = 0; step < 64 && measured.size() > 1 && !inkFits(); ++step)
+            f.setLetterSpacing(QFont::AbsoluteSpacing, f.letterSpacing() - 1.0 / 64);
         setFont(f);
         resize(m_fixedWidth, m_lineHeight);
     } else {
         setFont(f);
         resize(natural, m_lineHeight);
     }
+    m_baselineDpr = 0;
+}
+
+qreal TextLabel::baseline(qreal dpr) const
+{
+    if (dpr == m_baselineDpr)
+        return m_baseline;
+    const QFontMetrics fm(font());
+    // The spare height of the line is shared above and below.
+    qreal y = (m_lineHeight - fm.height() + 1) / 2 + fm.ascent();
+    if (m_fixedWidth > 0) {
+        // A name's box is its line, and the font's descent fills the line's last rows: a deeper
+        // mark (the cedilla of "Besançon"), or a descender on a dense screen, where the letters
+        // are drawn from the font at the device's size, would be cut off. The text then goes
+        // up by as many device pixels as it needs.
+        QFont deviceFont = font();
+        deviceFont.setPixelSize(qRound(font().pixelSize() * dpr));
+        const QFontMetrics device(deviceFont);
+        int below = 0; // ink rows below the baseline
+        for (QChar c : m_text)
+            below = std::max(below, device.boundingRect(c).bottom() + 1);
+        const int overflow = qRound(y * dpr) + below - qRound(m_lineHeight * dpr);
+        if (overflow > 0)
+            y -= overflow / dpr;
+    }
+    m_baselineDpr = dpr;
+    m_baseline = y;
+    return y;
+}
+
+void TextLabel::drawText(QPainter &painter) const
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    painter.drawText(QPointF(0, baseline(dpr)), m_text);
 }
 
 void TextLabel::paintEvent(QPaintEvent *)
@@ -95,12 +170,7 @@ void TextLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (m_background.isValid())
         painter.fillRect(rect(), m_background);
-    painter.setPen(m_colour);
-    painter.setFont(font());
-    const QFontMetrics fm(font());
-    // The baseline sits so that the spare height of the line is shared above and below.
-    const int baseline = (m_lineHeight - fm.height() + 1) / 2 + fm.ascent();
-    painter.drawText(QPoint(0, baseline), m_text);
+    drawText(painter);
 }
 
 Picture::Picture(const QString &name, QRect geometry, const QString &path, const QString &path2x,

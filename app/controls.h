@@ -59,17 +59,26 @@ public:
     // An invalid colour (the default) leaves the label transparent.
     void setBackground(QColor background);
 
+    // Draws the text as the label shows it, from the label's top-left corner, without its
+    // background and without clipping it to the box: what paintEvent() draws, clipped to the box.
+    void drawText(QPainter &painter) const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void fit();
+    // The baseline, from the top of the box, on a device of dpr device pixels per pixel.
+    qreal baseline(qreal dpr) const;
 
     QString m_text;
     QColor m_colour;
     QColor m_background;
     int m_fixedWidth;
     int m_lineHeight;
+    // baseline() for the device pixel ratio it was last asked for.
+    mutable qreal m_baselineDpr = 0;
+    mutable qreal m_baseline = 0;
 };
 
 // A picture drawn unscaled from its top-left corner. When the screen has more device pixels than

@@ -94,8 +94,9 @@ QWidget *makeControl(const layout::FixedControl &row, QWidget *window)
         control = new CircleShape(row.name, row.geometry.topLeft(), row.colour, window);
         break;
     case layout::Kind::Label: {
+        // No colour of its own: the window's text colour, which is fixed, whatever the desktop.
         const QColor colour =
-            row.colour.isValid() ? row.colour : QApplication::palette().color(QPalette::WindowText);
+            row.colour.isValid() ? row.colour : window->palette().color(QPalette::WindowText);
         auto *label = new TextLabel(row.name, row.geometry.topLeft(), row.text, row.textSize,
                                     row.bold, colour, window);
         if (row.background.isValid())
@@ -140,9 +141,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setWindowTitle(QStringLiteral("Ormali"));
     setFixedSize(layout::windowSize);
     move(layout::windowPos);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, ormali::colours::blue);
-    setPalette(background);
+    ormali::setFixedLook(this, ormali::colours::blue);
     setAutoFillBackground(true);
     // The window itself takes the focus only when asked (see WindowBoard::setEnabled); a click
     // on the map leaves the focus where it is.
@@ -199,6 +198,7 @@ void TForm1::buildControls()
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    ormali::setFixedLook(m_popupMenu);
     auto *help = m_popupMenu->addAction(QStringLiteral("Aide"));
     help->setObjectName(QStringLiteral("Aide1"));
     // Shown right-aligned in the menu; the key itself is handled by the window (plain F1 only).

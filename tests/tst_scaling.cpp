@@ -1,7 +1,8 @@
 // The main window at the display density that QT_SCALE_FACTOR sets (CTest runs this test at
 // 1, 1.25, 1.5 and 2): every dot is drawn over its city's red marker at the scaled position,
 // and a click at the centre of each dot answers for that dot. At whole ratios (1 and 2) the
-// window is also compared pixel for pixel with the map picture made for that density.
+// window is also compared pixel for pixel with the map picture made for that density, and every
+// city name's ink is checked to lie inside its label's box.
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
@@ -10,6 +11,7 @@
 #include "qtext.h"
 #include "tform1.h"
 
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -319,6 +321,55 @@ private slots:
                                 .arg(markerCentre.y())
                                 .arg(centre.x())
                                 .arg(centre.y())));
+    }
+
+    void nameInkLiesInsideItsBox_data() { cityRows(); }
+
+    // Catches a city name cut off by its box (the last column of "Bastia", the cedilla of
+    // "Besançon", at this density every descender): the name drawn as its label draws it but
+    // without the box's clipping leaves no ink outside the box, and inside the box it is what
+    // the label shows.
+    void nameInkLiesInsideItsBox()
+    {
+        if (!m_whole)
+            QSKIP("a box's edge falls inside device pixels at a fractional ratio");
+        QFETCH(int, k);
+        auto *label =
+            m_window->findChild<TextLabel *>(QString::fromStdString(ormali::labelName(k)));
+        QVERIFY(label);
+        const int r = qRound(m_ratio);
+        const QSize box = label->size() * r;
+        const QColor background(Qt::white);
+
+        constexpr int margin = 8; // logical pixels around the box
+        QImage free((label->size() + QSize(2 * margin, 2 * margin)) * r, QImage::Format_RGB32);
+        free.setDevicePixelRatio(m_ratio);
+        free.fill(background);
+        {
+            QPainter painter(&free);
+            painter.translate(margin, margin);
+            label->drawText(painter);
+        }
+        const QRect inside(QPoint(margin, margin) * r, box);
+        QRect ink;
+        for (int y = 0; y < free.height(); ++y)
+            for (int x = 0; x < free.width(); ++x)
+                if (free.pixel(x, y) != background.rgb())
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY2(!ink.isEmpty() && inside.contains(ink),
+                 qPrintable(QStringLiteral("ink over columns %1 to %2 and rows %3 to %4 of a box "
+                                           "of %5 x %6 device pixels")
+                                .arg(ink.left() - inside.left())
+                                .arg(ink.right() - inside.left())
+                                .arg(ink.top() - inside.top())
+                                .arg(ink.bottom() - inside.top())
+                                .arg(box.width())
+                                .arg(box.height())));
+
+        const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), box);
+        QVERIFY2(shown == free.copy(inside).convertToFormat(QImage::Format_RGB32),
+                 "the label shows something else than its text drawn without clipping");
     }
 
     // Catches clicks that the window's hit-testing places wrongly at this density: through a
