@@ -1,5 +1,7 @@
 #include "windowboard.h"
 
+#include "accessibility.h"
+#include "catalogue.h"
 #include "controls.h"
 #include "qtext.h"
 
@@ -58,7 +60,15 @@ void WindowBoard::setDotEnabled(std::string_view dot, bool enabled)
 
 void WindowBoard::setNameVisible(std::string_view label, bool visible)
 {
-    setVisible(label, visible);
+    QWidget *target = control(label);
+    if (!target)
+        return;
+    const bool wasVisible = target->isVisible();
+    target->setVisible(visible);
+    // The city's dot says the city's name only while the name shows (accessibility.h).
+    QWidget *dot = m_controls.value(key(ormali::dotName(ormali::dotNumber(label))));
+    if (dot && target->isVisible() != wasVisible)
+        ormali::accessibility::announceName(dot);
 }
 
 void WindowBoard::setText(std::string_view control, std::string_view text)
