@@ -186,6 +186,8 @@ QAccessibleInterface *controls(const QString &className, QObject *object)
     return nullptr;
 }
 
+bool alwaysAnnounce = false;
+
 } // namespace
 
 void install()
@@ -205,15 +207,27 @@ QString spoken(const QString &text)
     return s.trimmed();
 }
 
+bool announcing()
+{
+    return alwaysAnnounce || QAccessible::isActive();
+}
+
+void announceWithoutScreenReader(bool always)
+{
+    alwaysAnnounce = always;
+}
+
 void announceName(QWidget *control)
 {
+    if (!announcing())
+        return;
     QAccessibleEvent event(control, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 void announceText(QWidget *label, const QString &before, const QString &after)
 {
-    if (!label->isVisible())
+    if (!label->isVisible() || !announcing())
         return;
     QAccessibleTextUpdateEvent update(label, 0, before, after);
     QAccessible::updateAccessibility(&update);

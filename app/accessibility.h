@@ -11,12 +11,14 @@
 //    logo is a button whose "press" shows the About window as a click does
 //    (TForm1::LogoClick).
 //
-// Changes are announced through QAccessible::updateAccessibility, as Qt's own widgets announce
-// theirs: a label's new text (TextUpdated and NameChanged, so that "Où est Lyon ?" is said when
-// the question changes), a label shown or hidden (Qt's ObjectShow or ObjectHide, then
-// NameChanged), a dot's new name, a dot enabled or disabled (Qt's StateChanged). Qt makes a
-// control's interface the first time anything asks for it, whether a screen reader listens or
-// not, and keeps it as long as the control lives.
+// Changes are announced through QAccessible::updateAccessibility: a label's new text
+// (TextUpdated and NameChanged, so that "Où est Lyon ?" is said when the question changes), a
+// label shown or hidden (Qt's ObjectShow or ObjectHide, then NameChanged), a dot's new name, a
+// dot enabled or disabled (Qt's StateChanged). They are made only while a screen reader listens
+// (QAccessible::isActive()): updateAccessibility is no no-op without one, since it makes the
+// control's interface and hands the event to the platform all the same, and a restart would pay
+// for some 160 of them. Qt makes a control's interface the first time anything asks for it and
+// keeps it as long as the control lives.
 #pragma once
 
 #include <QString>
@@ -32,6 +34,12 @@ void install();
 // The text a screen reader says for a control's text: the accelerator's "&" removed ("&&"
 // stays as one "&"), the blanks around the text dropped.
 QString spoken(const QString &text);
+
+// Whether announcements are made: while a screen reader listens, and always after
+// announceWithoutScreenReader(true), for tests, which hear them offscreen, where no screen
+// reader ever listens.
+bool announcing();
+void announceWithoutScreenReader(bool always);
 
 // Tells a screen reader that the control's name changed.
 void announceName(QWidget *control);

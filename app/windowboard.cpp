@@ -65,9 +65,10 @@ void WindowBoard::setNameVisible(std::string_view label, bool visible)
         return;
     const bool wasVisible = target->isVisible();
     target->setVisible(visible);
+    if (target->isVisible() == wasVisible || !ormali::accessibility::announcing())
+        return;
     // The city's dot says the city's name only while the name shows (accessibility.h).
-    QWidget *dot = m_controls.value(key(ormali::dotName(ormali::dotNumber(label))));
-    if (dot && target->isVisible() != wasVisible)
+    if (QWidget *dot = m_controls.value(key(ormali::dotName(ormali::dotNumber(label)))))
         ormali::accessibility::announceName(dot);
 }
 

@@ -161,6 +161,7 @@ private slots:
     void everyControlIsInTheTree();
     void rulesAnnounceWhatTheyChange_data();
     void rulesAnnounceWhatTheyChange();
+    void noAnnouncementWithoutAScreenReader();
     void aboutWindowTree_data();
     void aboutWindowTree();
     void pressDoesWhatAClickDoes_data();
@@ -173,6 +174,10 @@ private slots:
 void tst_Accessibility::initTestCase()
 {
     ormali::prepareApplication();
+    // Offscreen no screen reader ever listens; the announcements are made all the same, for the
+    // recorder (noAnnouncementWithoutAScreenReader turns this off for a while).
+    QVERIFY(!QAccessible::isActive());
+    ormali::accessibility::announceWithoutScreenReader(true);
 }
 
 // ---- The main window's tree -----------------------------------------------------------------
@@ -503,6 +508,31 @@ void tst_Accessibility::rulesAnnounceWhatTheyChange()
     for (const QString &start : unexpected) {
         for (const QString &event : events)
             QVERIFY2(!event.startsWith(start), qPrintable(u"heard: "_s + event));
+    }
+}
+
+// Catches announcements that cost when no screen reader listens: a whole game played without
+// one makes no event of the program's own, only those that Qt's widgets make themselves when
+// they are shown, hidden, enabled or disabled.
+void tst_Accessibility::noAnnouncementWithoutAScreenReader()
+{
+    ormali::accessibility::announceWithoutScreenReader(false);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    heard().clear();
+    f.start();
+    f.click(f.inDot(f.asked() == brest ? lyon : brest));
+    f.click(f.inDot(f.asked()));
+    f.click(f.centreOf(u"boutonPasse"_s));
+    f.start();
+    f.click(f.centreOf(u"boutonVoir"_s));
+    const QStringList events = heard();
+    ormali::accessibility::announceWithoutScreenReader(true);
+    QVERIFY(!events.isEmpty()); // Qt's own
+    for (const QString &event : events) {
+        // The start button's new text is Qt's own announcement.
+        const bool ours = event.contains(u" NameChanged"_s) || event.contains(u" TextUpdated"_s);
+        QVERIFY2(!ours || event.startsWith(u"re_commencer "_s), qPrintable(u"heard: "_s + event));
     }
 }
 
