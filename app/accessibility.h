@@ -15,10 +15,10 @@
 // (TextUpdated and NameChanged, so that "Où est Lyon ?" is said when the question changes), a
 // label shown or hidden (Qt's ObjectShow or ObjectHide, then NameChanged), a dot's new name, a
 // dot enabled or disabled (Qt's StateChanged). They are made only while a screen reader listens
-// (QAccessible::isActive()): updateAccessibility is no no-op without one, since it makes the
-// control's interface and hands the event to the platform all the same, and a restart would pay
-// for some 160 of them. Qt makes a control's interface the first time anything asks for it and
-// keeps it as long as the control lives.
+// (QAccessible::isActive()): without one, updateAccessibility still makes the control's
+// interface and hands the event to the platform, and a restart would pay for some 160 of them. Qt
+// makes a control's interface the first time anything asks for it and keeps it as long as the
+// control lives.
 #pragma once
 
 #include <QString>
