@@ -74,7 +74,12 @@ class RecorderPlugin : public QAccessibleBridgePlugin
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "accessibilityrecorder.json")
 
 public:
-    QAccessibleBridge *create(const QString &) override { return new Recorder; }
+    // Qt keeps the bridges it made until the process ends, and never deletes them.
+    QAccessibleBridge *create(const QString &) override
+    {
+        static Recorder recorder;
+        return &recorder;
+    }
 };
 
 Q_IMPORT_PLUGIN(RecorderPlugin)
