@@ -46,9 +46,14 @@ def fail(message):
     sys.exit(1)
 
 
+# Looked up before any process is forked: the child of a process with threads (the D-Bus
+# client's) must not load anything.
+_prctl = ctypes.CDLL("libc.so.6", use_errno=True).prctl
+
+
 def _die_with_parent():
     # The process goes when the test goes, even when the test is killed.
-    ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    _prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 class Processes:
