@@ -306,8 +306,9 @@ def print_tree(title, rows, cities):
 
 def print_events(title, events, cities):
     """The events in the order they came, those that differ only by their city counted on the
-    line of the first; the text of a text change in quotes (the name that Qt sends with a
-    change of name does not reach the client: the source's name is read when the event comes)."""
+    line of the first; the text of a text change in quotes. A change of name shows the source's
+    name as it is read when the event comes: Qt 6.4 sends with it a reference to the object, not
+    the new name."""
     counts = {}
     for e in events:
         counts[e["type"]] = counts.get(e["type"], 0) + 1
@@ -398,9 +399,9 @@ def main():
         screen.events.clear()
         start["object"].get_action_iface().do_action(start["actions"].index("Press"))
 
-        # What the question says when it changes: the text that a text change carries. (The
-        # name that Qt sends with a change of name does not reach the client, which reads the
-        # source's name only when the event comes, so a change of name carries no text here.)
+        # What the question says when it changes: the text that a text change carries. (Qt 6.4
+        # sends with a change of name a reference to the object, not its new name; a client
+        # reads the name when the event comes, by which time it may have changed again.)
         def question_said(text_pattern):
             return [e for e in screen.events if e["type"] == "object:text-changed:insert" and
                     re.fullmatch(text_pattern, e["data"])]
