@@ -4,6 +4,7 @@
 #include "appearance.h"
 #include "controls.h"
 #include "desktop.h"
+#include "placement.h"
 #include "tform2.h"
 #include "windowboard.h"
 
@@ -96,7 +97,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     // The caption is not drawn; the task bar shows the program's name.
     setWindowTitle(QStringLiteral("Ormali"));
     setFixedSize(616, 561);
-    move(100, 5);
+    // At (100, 5), or as near as the usable part of the screen allows.
+    m_placement = new ormali::WindowPlacement(this, QPoint(100, 5));
     QPalette background = palette();
     background.setColor(QPalette::Window, blue);
     setPalette(background);
@@ -121,6 +123,10 @@ ormali::Game &TForm1::game()
 void TForm1::setAboutWindow(TForm2 *form2)
 {
     m_form2 = form2;
+    if (!form2)
+        return;
+    // Over the main window's middle, wherever that goes: (245, 146) for a window at (100, 5).
+    m_placement->setCompanion(form2, QPoint(145, 141));
 }
 
 void TForm1::buildControls()
