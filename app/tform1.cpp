@@ -7,6 +7,7 @@
 #include "placement.h"
 #include "tform2.h"
 #include "windowboard.h"
+#include "windowsystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,6 +128,7 @@ void TForm1::setAboutWindow(TForm2 *form2)
         return;
     // Over the main window's middle, wherever that goes: (245, 146) for a window at (100, 5).
     m_placement->setCompanion(form2, QPoint(145, 141));
+    ormali::attachAboutWindow(form2, this);
 }
 
 void TForm1::buildControls()
