@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -116,6 +117,7 @@ private slots:
     void unusablePlatformFallsBackToX11();
     void closedStderrDoesNotKill_data();
     void closedStderrDoesNotKill();
+    void openerDoesNotInheritIgnoredSigpipe();
 
 private:
     PrivateX m_x;
@@ -436,6 +438,46 @@ void TestStartup::closedStderrDoesNotKill()
     program.waitForFinished();
     QVERIFY2(!window.isEmpty(), "the window did not appear: the program ended at start");
     QVERIFY2(running, qPrintable(QStringLiteral("ended (signal %1?)").arg(signal)));
+}
+
+void TestStartup::openerDoesNotInheritIgnoredSigpipe()
+{
+    // Catches the program's ignored SIGPIPE passed on to what it starts (an ignored signal
+    // survives exec): a text viewer or a shell script of the desktop would then go on writing
+    // into closed pipes. The desktop's opener, xdg-open, is a stand-in here that notes the
+    // signals it ignores.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString noted = bin.filePath(QStringLiteral("ignored"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\ngrep '^SigIgn:' /proc/self/status > '" + noted.toLocal8Bit() + "'\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(displays.live));
+    env.insert(QStringLiteral("XAUTHORITY"), displays.goodCookie);
+    env.insert(QStringLiteral("PATH"), bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(bin.path());
+    program.start(QStringLiteral(ORMALI_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    const QString window = waitForWindow(program);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "F1"});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(noted), "F1 did not start xdg-open from PATH", 10000);
+    program.kill();
+    program.waitForFinished();
+    auto read = [&noted] {
+        QFile file(noted);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY(read().endsWith('\n'));
+    const QByteArray line = read();
+    const qulonglong ignored = line.mid(line.indexOf(':') + 1).trimmed().toULongLong(nullptr, 16);
+    QVERIFY2(!(ignored & (1ULL << (SIGPIPE - 1))), line.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
