@@ -1,5 +1,6 @@
 #include "tform2.h"
 
+#include "colours.h"
 #include "desktop.h"
 
 #include <QApplication>
@@ -8,12 +9,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace {
+using namespace ormali::colours;
 
-const QColor navy(0, 0, 128);
-const QColor aqua(0, 255, 255);
-const QColor lime(0, 255, 0);
-const QColor red(255, 0, 0);
+namespace {
 
 // Characters 11 pixels high: the size of all of the window's texts.
 constexpr int textPixelSize = 11;
@@ -75,7 +73,7 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     // Enter clicks the focused button, as it does in a dialog.
     Button1->setAutoDefault(true);
     QPalette bp = Button1->palette();
-    bp.setColor(QPalette::ButtonText, Qt::black);
+    bp.setColor(QPalette::ButtonText, black);
     Button1->setPalette(bp);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 }

@@ -1,6 +1,7 @@
 // Ormali: start-up. The window system first (startup.h), then the main window, the About window
 // (hidden) and the event loop, which ends when the main window is closed.
 #include "appearance.h"
+#include "config.h"
 #include "startup.h"
 #include "tform1.h"
 #include "tform2.h"

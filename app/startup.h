@@ -28,10 +28,10 @@ namespace ormali::startup {
 // What the environment offers; unset and empty variables alike are absent.
 struct Session
 {
-    std::optional<std::string> platform;       // the user's choice: QT_QPA_PLATFORM or -platform
-    std::optional<std::string> x11Display;     // DISPLAY
-    std::optional<std::string> waylandDisplay; // WAYLAND_DISPLAY
-    bool waylandSession = false;               // XDG_SESSION_TYPE is "wayland"
+    std::optional<std::string> platform = {};   // the user's choice: QT_QPA_PLATFORM or -platform
+    std::optional<std::string> x11Display = {}; // DISPLAY
+    std::optional<std::string> waylandDisplay = {}; // WAYLAND_DISPLAY
+    bool waylandSession = false;                    // XDG_SESSION_TYPE is "wayland"
 };
 
 // The session of this process: its environment, and a "-platform NAME" (or "--platform") of

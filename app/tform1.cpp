@@ -2,9 +2,12 @@
 
 #include "activation.h"
 #include "appearance.h"
+#include "colours.h"
 #include "controls.h"
 #include "desktop.h"
+#include "layout.h"
 #include "placement.h"
+#include "qtext.h"
 #include "tform2.h"
 #include "windowboard.h"
 #include "windowsystem.h"
@@ -18,29 +21,12 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include <array>
+#include <algorithm>
 
-using ormali::TextSize;
+namespace layout = ormali::layout;
+namespace keys = ormali::keys;
 
 namespace {
-
-const QColor blue(0, 0, 255);
-const QColor lime(0, 255, 0);
-const QColor red(255, 0, 0);
-const QColor yellow(255, 255, 0);
-const QColor navy(0, 0, 128);
-const QColor white(255, 255, 255);
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// The dots of cities 1 to 39 lie in number order, except where boxes overlap: 21 lies above
-// 22, 3 above 21, and 28 above 33.
-constexpr std::array<int, 39> lowerDots{1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                                        15, 16, 17, 18, 19, 20, 22, 21, 3,  23, 24, 25, 26,
-                                        27, 29, 30, 31, 32, 33, 28, 34, 35, 36, 37, 38, 39};
 
 // The close glyph of "&Fermer": an open door in its frame, drawn for both densities.
 QIcon doorIcon()
@@ -71,16 +57,6 @@ QIcon doorIcon()
     return icon;
 }
 
-QPushButton *makeButton(const QString &name, QRect geometry, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
-
 // Text colour of an enabled button; a disabled one keeps the style's grey.
 void setButtonTextColour(QPushButton *button, QColor colour)
 {
@@ -90,6 +66,73 @@ void setButtonTextColour(QPushButton *button, QColor colour)
     button->setPalette(palette);
 }
 
+// City k's dot and name label, at the catalogue's places.
+void makeDot(int k, QWidget *window)
+{
+    const ormali::City &c = ormali::city(k);
+    new CircleShape(ormali::toQString(ormali::dotName(k)), QPoint(c.dotLeft, c.dotTop),
+                    ormali::colours::blue, window);
+}
+
+void makeName(int k, QWidget *window)
+{
+    const ormali::City &c = ormali::city(k);
+    auto *label =
+        new TextLabel(ormali::toQString(ormali::labelName(k)), QPoint(c.labelLeft, c.labelTop),
+                      ormali::toQString(c.name), ormali::TextSize::Small, false,
+                      ormali::colours::blue, window, c.labelWidth);
+    label->setBackground(ormali::colours::white);
+}
+
+// A control of the layout's table, as its row says.
+QWidget *makeControl(const layout::FixedControl &row, QWidget *window)
+{
+    QWidget *control = nullptr;
+    switch (row.kind) {
+    case layout::Kind::Picture:
+        control = new Picture(row.name, row.geometry, row.picture, row.picture2x, window);
+        break;
+    case layout::Kind::Circle:
+        control = new CircleShape(row.name, row.geometry.topLeft(), row.colour, window);
+        break;
+    case layout::Kind::Label: {
+        const QColor colour =
+            row.colour.isValid() ? row.colour : QApplication::palette().color(QPalette::WindowText);
+        auto *label = new TextLabel(row.name, row.geometry.topLeft(), row.text, row.textSize,
+                                    row.bold, colour, window);
+        if (row.background.isValid())
+            label->setBackground(row.background);
+        control = label;
+        break;
+    }
+    case layout::Kind::Button: {
+        auto *button = new QPushButton(row.text, window);
+        button->setObjectName(row.name);
+        button->setGeometry(row.geometry);
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (row.colour.isValid())
+            setButtonTextColour(button, row.colour);
+        if (row.closeGlyph)
+            button->setIcon(doorIcon());
+        control = button;
+        break;
+    }
+    }
+    if (row.hand)
+        control->setCursor(Qt::PointingHandCursor);
+    control->setVisible(row.visible);
+    control->setEnabled(row.enabled);
+    return control;
+}
+
+std::array<bool, keys::buttonCount> buttonsEnabled(const QList<QPushButton *> &buttons)
+{
+    std::array<bool, keys::buttonCount> enabled{};
+    for (int i = 0; i < keys::buttonCount && i < buttons.size(); ++i)
+        enabled[std::size_t(i)] = buttons[i]->isEnabled();
+    return enabled;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -97,11 +140,11 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setObjectName(QStringLiteral("Form1"));
     // The caption is not drawn; the task bar shows the program's name.
     setWindowTitle(QStringLiteral("Ormali"));
-    setFixedSize(616, 561);
+    setFixedSize(layout::windowSize);
     // At (100, 5), or as near as the usable part of the screen allows.
-    m_placement = new ormali::WindowPlacement(this, QPoint(100, 5));
+    m_placement = new ormali::WindowPlacement(this, layout::windowPos);
     QPalette background = palette();
-    background.setColor(QPalette::Window, blue);
+    background.setColor(QPalette::Window, ormali::colours::blue);
     setPalette(background);
     setAutoFillBackground(true);
     // The window itself takes the focus only when asked (see WindowBoard::setEnabled); a click
@@ -135,86 +178,32 @@ void TForm1::buildControls()
 {
     // Created from the bottom of the stack to its top: a later sibling lies above an earlier
     // one, and the one on top is the one a click reaches.
-    new Picture(QStringLiteral("Europe"), QRect(0, -1, 778, 564),
-                QStringLiteral(":/assets/map.png"), QStringLiteral(":/assets/map@2x.png"), this);
+    for (const layout::Slot &slot : layout::stackingOrder()) {
+        switch (slot.kind) {
+        case layout::Layer::Dots:
+            makeDot(slot.city, this);
+            break;
+        case layout::Layer::Names:
+            makeName(slot.city, this);
+            break;
+        case layout::Layer::Fixed:
+            if (auto *button = qobject_cast<QPushButton *>(makeControl(*slot.control, this)))
+                m_tabOrder.append(button);
+            break;
+        }
+    }
 
-    auto makeDot = [this](int k) {
-        const ormali::City &c = ormali::city(k);
-        new CircleShape(QString::fromStdString(ormali::dotName(k)), QPoint(c.dotLeft, c.dotTop),
-                        blue, this);
-    };
-    auto makeName = [this](int k) {
-        const ormali::City &c = ormali::city(k);
-        auto *label = new TextLabel(QString::fromStdString(ormali::labelName(k)),
-                                    QPoint(c.labelLeft, c.labelTop), fromView(c.name),
-                                    TextSize::Small, false, blue, this, c.labelWidth);
-        label->setBackground(white);
-    };
-    auto makeLabel = [this](const char *name, QPoint pos, const QString &text, QColor colour,
-                            bool visible, TextSize size = TextSize::Small) {
-        auto *label = new TextLabel(QString::fromLatin1(name), pos, text, size, true, colour, this);
-        label->setVisible(visible);
-        return label;
-    };
-    const QColor windowText = QApplication::palette().color(QPalette::WindowText);
-
-    for (int k : lowerDots)
-        makeDot(k);
-
-    makeLabel("question", {4, 342}, QStringLiteral("Europe"), blue, false, TextSize::Large);
-    makeLabel("messageerreur", {4, 514}, QStringLiteral("Nombre d'erreurs : "), red, false);
-    makeLabel("Nbrerreur", {113, 514}, QStringLiteral("0"), red, false);
-    auto *logo = new Picture(QStringLiteral("Logo"), QRect(6, 423, 32, 32),
-                             QStringLiteral(":/assets/logo.png"), QString(), this);
-    logo->setCursor(Qt::PointingHandCursor);
-    makeLabel("pays_a_voir", {505, 41}, QString(), windowText, false)->setBackground(yellow);
-    new CircleShape(QStringLiteral("Shape1"), {219, 543}, blue, this);
-    makeLabel("Label1", {0, 543}, QStringLiteral(" Pour répondre, cliquer sur les points "), navy,
-              false);
-    new CircleShape(QStringLiteral("Shape2"), {233, 543}, yellow, this);
-    makeLabel("Label2", {22, 79}, QStringLiteral(" bonne réponse "), navy, true);
-    new CircleShape(QStringLiteral("Shape3"), {10, 77}, lime, this);
-    new CircleShape(QStringLiteral("Shape4"), {11, 63}, red, this);
-    makeLabel("Label3", {23, 64}, QStringLiteral(" réponse donnée par l'ordinateur "), navy, true);
-
-    for (int k = 1; k <= 39; ++k)
-        makeName(k);
-    makeLabel("essai", {5, 496}, QStringLiteral("essai n°"), red, true, TextSize::Medium);
-    for (int k = 40; k <= 51; ++k)
-        makeName(k);
-    for (int k = 40; k <= 51; ++k)
-        makeDot(k);
-    makeName(52);
-    makeName(53);
-    makeDot(53);
-    makeDot(52);
-
-    makeLabel("messagereussi", {4, 530}, QStringLiteral("Nombre de bonnes réponses : "), red,
-              false);
-    makeLabel("nbrreussi", {177, 530}, QStringLiteral("0"), red, false);
-    makeLabel("Label4", {6, 407}, ormali::desktop::siteAddress(), windowText, true)
-        ->setCursor(Qt::PointingHandCursor);
-
-    // The buttons lie above everything; their tab order is their order here.
-    auto *start = makeButton(QStringLiteral("re_commencer"), {1, 4, 88, 25},
-                             QStringLiteral("&Commencer"), this);
-    auto *pass = makeButton(QStringLiteral("boutonPasse"), {1, 34, 88, 25},
-                            QStringLiteral("Je &passe"), this);
-    setButtonTextColour(pass, yellow);
-    pass->setEnabled(false);
-    auto *reveal =
-        makeButton(QStringLiteral("boutonVoir"), {491, 7, 107, 25}, QStringLiteral("&Voir"), this);
-    reveal->setEnabled(false);
-    auto *close =
-        makeButton(QStringLiteral("BitBtn1"), {7, 279, 75, 25}, QStringLiteral("&Fermer"), this);
-    close->setIcon(doorIcon());
-    auto *about = makeButton(QStringLiteral("Button1"), {7, 309, 75, 25},
-                             QStringLiteral("à propos..."), this);
-    setButtonTextColour(about, blue);
-    m_tabOrder = {start, pass, reveal, close, about};
+    std::stable_sort(m_tabOrder.begin(), m_tabOrder.end(), [](QPushButton *a, QPushButton *b) {
+        return layout::fixedControl(a->objectName()).tabPosition <
+               layout::fixedControl(b->objectName()).tabPosition;
+    });
+    Q_ASSERT(m_tabOrder.size() == keys::buttonCount);
     for (int i = 1; i < m_tabOrder.size(); ++i)
         setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
-    start->setFocus(Qt::OtherFocusReason);
+    // The focus starts on the first enabled button in tab order, "&Commencer".
+    const std::array<bool, keys::buttonCount> enabled = buttonsEnabled(m_tabOrder);
+    if (const int first = keys::nextFocus(enabled, -1, true); first >= 0)
+        m_tabOrder[first]->setFocus(Qt::OtherFocusReason);
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -326,12 +315,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             // Taking the key here keeps Qt's own mnemonics and the menu's F1 from acting on it:
             // the window handles it as a key press.
             auto *key = static_cast<QKeyEvent *>(event);
-            if (isHandledKey(key)) {
+            if (decideKey(key).beforeShortcuts) {
                 key->accept();
                 return true;
             }
         } else if (event->type() == QEvent::KeyPress) {
-            return keyPressed(static_cast<QKeyEvent *>(event));
+            return keyPressed(decideKey(static_cast<QKeyEvent *>(event)));
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -339,46 +328,31 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TForm1::mousePressed(QMouseEvent *event)
 {
-    // A press that only closes the open menu is not a click on the window.
-    if (QApplication::activePopupWidget())
-        return;
-    m_activation->mainWindowPressed();
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        // The second press of a double-click: already counted by its own press event.
-        m_leftDouble = event->button() == Qt::LeftButton;
-        return;
-    }
-    m_pressed |= event->button();
-    if (event->button() == Qt::LeftButton) {
-        m_leftPressed = controlAt(event->position().toPoint());
-        m_leftDouble = false;
-    }
+    const bool click = m_mouse.press({
+        .button = event->button(),
+        .doubleClick = event->type() == QEvent::MouseButtonDblClick,
+        .under = controlAt(event->position().toPoint()),
+        .menuOpen = QApplication::activePopupWidget() != nullptr,
+    });
+    if (click)
+        m_activation->mainWindowPressed();
 }
 
 void TForm1::mouseReleased(QMouseEvent *event)
 {
-    const Qt::MouseButton button = event->button();
-    if (!(m_pressed & button))
-        return;
-    m_pressed &= ~button;
     const QPoint pos = event->position().toPoint();
-    if (button == Qt::LeftButton) {
-        QWidget *control = m_leftPressed;
-        m_leftPressed = nullptr;
-        deliverRelease(control, button, pos);
-        return;
-    }
-    if (button != Qt::RightButton && button != Qt::MiddleButton)
-        return;
-    // While the left button holds a control captured, the other buttons report to it too.
-    const bool captured = (event->buttons() & Qt::LeftButton) && m_leftPressed;
-    QWidget *control = captured ? m_leftPressed.data() : controlAt(pos);
-    deliverRelease(control, button, pos);
-    if (button == Qt::RightButton && control)
+    const MouseRouter::Delivery delivery = m_mouse.release({
+        .button = event->button(),
+        .held = event->buttons(),
+        .under = controlAt(pos),
+    });
+    deliverRelease(qobject_cast<QWidget *>(delivery.control), event->button(), delivery.repeated,
+                   pos);
+    if (delivery.openMenu)
         openPopupMenu(event->globalPosition().toPoint());
 }
 
-void TForm1::deliverRelease(QWidget *control, Qt::MouseButton button, QPoint pos)
+void TForm1::deliverRelease(QWidget *control, Qt::MouseButton button, bool repeated, QPoint pos)
 {
     if (!control || !control->isEnabled())
         return;
@@ -390,7 +364,7 @@ void TForm1::deliverRelease(QWidget *control, Qt::MouseButton button, QPoint pos
     }
     // The logo and the site address click on the left button released inside them; the second
     // click of a double-click does not count again.
-    if (button != Qt::LeftButton || m_leftDouble || !control->geometry().contains(pos))
+    if (button != Qt::LeftButton || repeated || !control->geometry().contains(pos))
         return;
     if (name == QLatin1String("Logo"))
         LogoClick();
@@ -412,99 +386,57 @@ void TForm1::contextMenuEvent(QContextMenuEvent *event)
 
 // ---- Keyboard -------------------------------------------------------------------------------
 
-QAbstractButton *TForm1::buttonForLetter(int key) const
+keys::Decision TForm1::decideKey(const QKeyEvent *event) const
 {
-    if (key < Qt::Key_A || key > Qt::Key_Z)
-        return nullptr;
-    for (QPushButton *b : m_tabOrder) {
-        const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
-        if (!mnemonic.isEmpty() && mnemonic[0].key() == key)
-            return b;
+    keys::Buttons buttons;
+    buttons.enabled = buttonsEnabled(m_tabOrder);
+    for (int i = 0; i < keys::buttonCount; ++i) {
+        // The letter after the "&" of the button's text as it is now ("Re&commencer" too).
+        const QKeySequence mnemonic = QKeySequence::mnemonic(m_tabOrder[i]->text());
+        buttons.letters[std::size_t(i)] =
+            mnemonic.isEmpty() ? 0 : keys::latinLetter(mnemonic[0].key());
     }
-    return nullptr;
+    buttons.focused = int(m_tabOrder.indexOf(qobject_cast<QPushButton *>(focusWidget())));
+    return keys::decode({.key = event->key(),
+                         .modifiers = event->modifiers(),
+                         .letter = keys::latinLetter(event->key()),
+                         .autoRepeat = event->isAutoRepeat()},
+                        buttons);
 }
 
-bool TForm1::isHandledKey(const QKeyEvent *event) const
+bool TForm1::keyPressed(const keys::Decision &decision)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_F1)
-        return mods == Qt::NoModifier;
-    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
+    switch (decision.action) {
+    case keys::Action::NotHandled:
         return false;
-    return buttonForLetter(event->key()) != nullptr;
-}
-
-bool TForm1::keyPressed(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    auto *focusButton = qobject_cast<QPushButton *>(focusWidget());
-    if (focusButton && !m_tabOrder.contains(focusButton))
-        focusButton = nullptr;
-
-    switch (event->key()) {
-    case Qt::Key_F1:
-        if (mods != Qt::NoModifier)
-            return false;
+    case keys::Action::Swallow:
+        break;
+    case keys::Action::Help:
         Aide1Click();
-        return true;
-    case Qt::Key_Menu:
+        break;
+    case keys::Action::ContextMenu:
         openPopupMenu(mapToGlobal(QPoint(0, 0)));
-        return true;
-    case Qt::Key_Tab:
-        if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        moveFocus(!(mods & Qt::ShiftModifier));
-        return true;
-    case Qt::Key_Backtab:
-        if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-            return false;
-        moveFocus(false);
-        return true;
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        if (focusButton)
-            moveFocus(true);
-        return true;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        if (focusButton)
-            moveFocus(false);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (focusButton && focusButton->isEnabled())
-            focusButton->click();
-        return true;
-    case Qt::Key_Space:
-        // The focused button presses itself and clicks on the key's release; the window
-        // itself has nothing to click.
-        return !focusButton;
-    default:
+        break;
+    case keys::Action::FocusNext:
+    case keys::Action::FocusPrevious:
+        moveFocus(decision.action == keys::Action::FocusNext);
+        break;
+    case keys::Action::ClickFocused:
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget()))
+            focused->click();
+        break;
+    case keys::Action::ClickButton:
+        // An accelerator clicks its button without taking the focus.
+        m_tabOrder[decision.button]->click();
         break;
     }
-
-    if (mods & (Qt::ControlModifier | Qt::MetaModifier))
-        return false;
-    if (QAbstractButton *b = buttonForLetter(event->key())) {
-        // A disabled button ignores its letter.
-        if (b->isEnabled())
-            b->click();
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void TForm1::moveFocus(bool forward)
 {
-    const int count = int(m_tabOrder.size());
-    int from = m_tabOrder.indexOf(qobject_cast<QPushButton *>(focusWidget()));
-    if (from < 0) // the window itself: Tab goes to the first enabled button, Shift+Tab to the last
-        from = forward ? -1 : count;
-    for (int step = 1; step <= count; ++step) {
-        const int i = ((from + (forward ? step : -step)) % count + count) % count;
-        if (m_tabOrder[i]->isEnabled()) {
-            m_tabOrder[i]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-    }
+    const int from = int(m_tabOrder.indexOf(qobject_cast<QPushButton *>(focusWidget())));
+    const int to = keys::nextFocus(buttonsEnabled(m_tabOrder), from, forward);
+    if (to >= 0)
+        m_tabOrder[to]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }

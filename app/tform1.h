@@ -1,22 +1,25 @@
 // TForm1: the main window, a borderless 616 x 561 map of France on which the quiz is played.
 //
-// It builds every control at its place and in its stacking order (the map, the 53 dots and 53
-// name labels of the city catalogue, the legend, the counters and the five buttons), owns the
-// quiz rules (game()) and carries out their board operations on those controls, and routes the
-// window's input to the rules' handlers:
+// It builds every control at its place and in its stacking order from the layout's tables
+// (layout.h: the map, the 53 dots and 53 name labels of the city catalogue, the legend, the
+// counters and the five buttons), owns the quiz rules (game()) and carries out their board
+// operations on those controls (WindowBoard), and hands the window's input to the rules'
+// handlers:
 //  - the mouse: every press and release of the window passes through eventFilter(), which
 //    finds the topmost visible and enabled control under the pointer itself, so that labels
-//    cover dots, hidden labels and disabled dots let clicks through, a left press captures the
-//    mouse for its control, and right and middle releases go to the control under the pointer
-//    (Qt would give them to the control of the first press); a right release then opens the
+//    cover dots, and hidden labels and disabled dots let clicks through; MouseRouter decides
+//    which control the release belongs to (a left press captures the mouse, right and middle
+//    releases go to the control under the pointer), and a right release then opens the
 //    context menu;
-//  - the keyboard: accelerator letters alone or with Alt, Enter and Space on the focused
-//    button, Tab and the arrows over the enabled buttons, F1 and the menu key;
+//  - the keyboard: keys::decode() tells what a key does (accelerator letters, Enter and Space
+//    on the focused button, Tab and the arrows over the enabled buttons, F1 and the menu key);
 //  - activation: FormActivate runs when the focus comes to this window from the program's
-//    other window or from none, and before the click that activates it.
+//    other window or from none, and before the click that activates it (ActivationTracker).
 #pragma once
 
 #include "game.h"
+#include "keydecoder.h"
+#include "mouserouter.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -24,7 +27,6 @@
 #include <memory>
 
 class ActivationTracker;
-class QAbstractButton;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
@@ -70,24 +72,20 @@ private:
     QWidget *controlAt(QPoint pos) const;
     void mousePressed(QMouseEvent *event);
     void mouseReleased(QMouseEvent *event);
-    void deliverRelease(QWidget *control, Qt::MouseButton button, QPoint pos);
+    void deliverRelease(QWidget *control, Qt::MouseButton button, bool repeated, QPoint pos);
     void openPopupMenu(QPoint globalPos);
 
     // Keyboard.
-    bool isHandledKey(const QKeyEvent *event) const;
-    bool keyPressed(QKeyEvent *event);
+    ormali::keys::Decision decideKey(const QKeyEvent *event) const;
+    bool keyPressed(const ormali::keys::Decision &decision);
     void moveFocus(bool forward);
-    QAbstractButton *buttonForLetter(int key) const;
 
     std::unique_ptr<WindowBoard> m_board;
     std::unique_ptr<ormali::Game> m_game;
     ActivationTracker *m_activation = nullptr;
     ormali::WindowPlacement *m_placement = nullptr;
     QMenu *m_popupMenu = nullptr;
-    QList<QPushButton *> m_tabOrder;
+    QList<QPushButton *> m_tabOrder; // the buttons, keys::buttonCount of them
     QPointer<TForm2> m_form2;
-
-    QPointer<QWidget> m_leftPressed; // the control under the left press, while the button is held
-    bool m_leftDouble = false;       // the left press held is the second of a double-click
-    Qt::MouseButtons m_pressed;      // buttons whose press this window received and handled
+    MouseRouter m_mouse;
 };

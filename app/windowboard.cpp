@@ -1,6 +1,7 @@
 #include "windowboard.h"
 
 #include "controls.h"
+#include "qtext.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -9,7 +10,7 @@ namespace {
 
 QString key(std::string_view name)
 {
-    return QString::fromUtf8(name.data(), qsizetype(name.size())).toLower();
+    return ormali::toQString(name).toLower();
 }
 
 QColor toQColor(ormali::Colour colour)
@@ -62,7 +63,7 @@ void WindowBoard::setNameVisible(std::string_view label, bool visible)
 
 void WindowBoard::setText(std::string_view control, std::string_view text)
 {
-    const QString value = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QString value = ormali::toQString(text);
     QWidget *target = this->control(control);
     if (auto *label = qobject_cast<TextLabel *>(target))
         label->setText(value);

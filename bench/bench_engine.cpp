@@ -30,8 +30,7 @@ private:
     std::string m_start = "&Commencer";
 };
 
-template<typename F>
-double medianMicroseconds(int runs, F f)
+template <typename F> double medianMicroseconds(int runs, F f)
 {
     std::vector<double> t;
     t.reserve(std::size_t(runs));

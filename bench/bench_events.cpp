@@ -12,6 +12,7 @@
 #include "catalogue.h"
 #include "desktop.h"
 #include "game.h"
+#include "layout.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -174,7 +175,8 @@ int main(int argc, char *argv[])
     app.installEventFilter(&meter);
     Bench bench(form, meter);
     ormali::Game &game = form.game();
-    const QPoint start(44, 16), reveal(544, 19);
+    const QPoint start = ormali::layout::fixedControl(u"re_commencer").geometry.center();
+    const QPoint reveal = ormali::layout::fixedControl(u"boutonVoir").geometry.center();
 
     bench.click("first start", start);
     while (game.rang <= ormali::cityCount) // so that the first restart follows a reveal walk too

@@ -8,7 +8,9 @@
 // the monotonic clock at their first painted frame and ends them there. They run interleaved,
 // in the order ABBA, so that a change in the machine's load falls on both alike; the first runs
 // of each only warm the caches and are not counted. Under "xvfb" the benchmark starts its own X
-// server (Xvfb, on a free display it is given with -displayfd) and stops it at the end.
+// server (XvfbServer, on a free display Xvfb picks itself) and stops it at the end.
+#include "xserver.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -176,43 +177,6 @@ bool measure(const char *title, const std::string &platform, const std::string &
     return true;
 }
 
-// Starts Xvfb on a display it picks itself; returns its pid and sets display (":N").
-pid_t startXvfb(std::string &display)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 0;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const std::string fd = std::to_string(fds[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const char *argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
-                          "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
-    pid_t pid = 0;
-    const int err =
-        posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char **>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (err != 0) {
-        close(fds[0]);
-        return 0;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return 0;
-    }
-    display = ":" + number;
-    return pid;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -239,15 +203,10 @@ int main(int argc, char *argv[])
     if (platform == "offscreen" || platform == "both")
         ok = measure("offscreen", "offscreen", "", runs) && ok;
     if (platform == "xvfb" || platform == "both") {
-        std::string display;
-        const pid_t xvfb = startXvfb(display);
-        if (!xvfb) {
-            std::fprintf(stderr, "cannot start Xvfb (Debian package xvfb)\n");
+        XvfbServer xvfb;
+        if (!xvfb.start())
             return 1;
-        }
-        ok = measure(("Xvfb " + display).c_str(), "xcb", display, runs) && ok;
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
+        ok = measure(("Xvfb " + xvfb.display()).c_str(), "xcb", xvfb.display(), runs) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -34,6 +34,18 @@ const std::array<City, cityCount> &cities();
 // 1 <= k <= cityCount.
 const City &city(int k);
 
+// The cities whose dot has no red marker of the map beneath it: Arras, Lens and Valenciennes.
+inline constexpr std::array<int, 3> citiesWithoutMarker{3, 21, 51};
+
+// True when the map marks city k in red under its dot.
+constexpr bool hasMarker(int k)
+{
+    for (const int c : citiesWithoutMarker)
+        if (c == k)
+            return false;
+    return true;
+}
+
 // "sp17" and "lp17": the names of the dot and of the name label of city k.
 std::string dotName(int k);
 std::string labelName(int k);
@@ -42,8 +54,5 @@ std::string labelName(int k);
 // two, as a decimal number ("sp7" -> 7, "sp17" -> 17). Returns 0 when they are not
 // digits, which no control of the window is named like.
 int dotNumber(std::string_view name);
-
-// True when a and b are the same name, letters compared without regard to case.
-bool sameName(std::string_view a, std::string_view b);
 
 } // namespace ormali

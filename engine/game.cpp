@@ -1,12 +1,9 @@
 #include "game.h"
 
-#include <chrono>
-
 namespace ormali {
 
 namespace {
 
-constexpr int emptyRank = 54; // marks a rank of ordre not drawn yet
 constexpr std::string_view firstStartText = "&Commencer";
 constexpr std::string_view restartText = "Re&commencer";
 constexpr std::string_view gameOverText = "Le jeu est terminé.";
@@ -19,15 +16,7 @@ std::string decimal(int n)
 
 } // namespace
 
-std::uint32_t millisecondsOfDay()
-{
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto sinceMidnight = now - floor<days>(now);
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(sinceMidnight).count());
-}
-
-Game::Game(Board &board) : m_board(board), m_clock(millisecondsOfDay) {}
+Game::Game(Board &board) : m_board(board), m_clock([] { return millisecondsOfDay(); }) {}
 
 void Game::setClock(Clock clock)
 {
@@ -45,19 +34,7 @@ void Game::FormActivate()
 
 void Game::re_commencerClick()
 {
-    random.setSeed(m_clock());
-
-    for (int p = 1; p <= cityCount; ++p)
-        ordre[static_cast<std::size_t>(p)] = emptyRank;
-    // Each city in turn takes a uniformly drawn rank; a draw that hits a filled rank is
-    // drawn again.
-    for (int a = 1; a <= cityCount; ++a) {
-        std::size_t p;
-        do {
-            p = random.draw(cityCount) + 1;
-        } while (ordre[p] != emptyRank);
-        ordre[p] = a;
-    }
+    ordre = shuffledOrder(m_clock());
 
     setAllDotsEnabled(true);
     for (int k = 1; k <= cityCount; ++k)
@@ -226,8 +203,9 @@ void Game::boutonVoirClick()
         m_board.setEnabled("boutonPasse", false);
         m_board.setEnabled("boutonVoir", false);
     } else {
-        m_board.setText("pays_a_voir",
-                        questions[static_cast<std::size_t>(ordre[static_cast<std::size_t>(rang + 1)])]);
+        m_board.setText(
+            "pays_a_voir",
+            questions[static_cast<std::size_t>(ordre[static_cast<std::size_t>(rang + 1)])]);
         ++rang;
         Pays_Suivant();
     }

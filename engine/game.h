@@ -30,11 +30,11 @@ public:
     void setClock(Clock clock);
 
     // Window events.
-    void FormActivate();                    // the main window got the focus from the program
-    void re_commencerClick();               // start or restart
-    void spMouseUp(std::string_view dot);   // a mouse button released on an enabled dot
-    void boutonPasseClick();                // skip the asked city
-    void boutonVoirClick();                 // show the asked city and move on
+    void FormActivate();                  // the main window got the focus from the program
+    void re_commencerClick();             // start or restart
+    void spMouseUp(std::string_view dot); // a mouse button released on an enabled dot
+    void boutonPasseClick();              // skip the asked city
+    void boutonVoirClick();               // show the asked city and move on
 
     // Operations the handlers share.
     void raz();              // scores, colours and rank of a new game
@@ -45,14 +45,12 @@ public:
 
     // State. Arrays are indexed from 1; element 0 is unused.
     std::array<std::string, cityCount + 1> questions{}; // by city: "Lyon ?"; filled on activation
-    std::array<int, cityCount + 1> ordre{};             // by rank: the city asked; 54 marks empty
+    Order ordre{};                                      // by rank: the city asked
     std::array<bool, cityCount + 1> nom_montre{};       // by city: name label to be shown
     int rang = 0;       // 0 before the first game, 1..53 while asking, 54 after the end
     int nb_erreurs = 0; // wrong clicks and reveals in this game
     int nb_reussis = 0; // correct answers in this game
     int nb_essais = 0;  // attempt number shown by "essai"
-
-    Random random;
 
 private:
     int askedCity() const { return ordre[static_cast<std::size_t>(rang)]; }

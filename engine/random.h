@@ -1,7 +1,12 @@
-// The quiz's pseudo-random generator: a 32-bit linear congruential generator seeded from
-// the time of day. The rule is fixed, so a seed always gives the same order of questions.
+// The quiz's pseudo-random generator, its seed and the order of questions it draws: a 32-bit
+// linear congruential generator seeded from the time of day. The rule is fixed, so a seed
+// always gives the same order of questions.
 #pragma once
 
+#include "catalogue.h"
+
+#include <array>
+#include <chrono>
 #include <cstdint>
 
 namespace ormali {
@@ -24,7 +29,18 @@ private:
     std::uint32_t m_seed = 0;
 };
 
-// Milliseconds since midnight UTC, 0..86'399'999: the seed of a new game.
+// The order of the questions of a game: element p is the city asked at rank p, 1..cityCount;
+// element 0 is unused (0).
+using Order = std::array<int, cityCount + 1>;
+
+// The order drawn from seed: each city in turn, 1 to 53, takes a rank drawn uniformly from
+// 1..53; a draw that hits a rank already taken is drawn again.
+Order shuffledOrder(std::uint32_t seed);
+
+// Milliseconds since midnight UTC at t, 0..86'399'999.
+std::uint32_t millisecondsOfDay(std::chrono::system_clock::time_point t);
+
+// The same for now: the seed of a new game.
 std::uint32_t millisecondsOfDay();
 
 } // namespace ormali

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Checks of the installed program, run by CTest (packaging/CMakeLists.txt).
-#   check-install.sh install BUILD_DIR STAGING    installs the build into the staging prefix
-#   check-install.sh desktop-entry STAGING        the desktop entry and the icons it names
-#   check-install.sh metainfo STAGING SHOTS       the AppStream metainfo and the installed tree;
+# PREFIX is the install prefix as the program sees it; the tree lies under $DESTDIR (empty for
+# a staging install made with --prefix, the unpacked root of the Debian package for its own).
+#   check-install.sh install BUILD_DIR PREFIX     installs the build into the staging prefix
+#   check-install.sh desktop-entry PREFIX         the desktop entry and the icons it names
+#   check-install.sh metainfo PREFIX SHOTS        the AppStream metainfo and the installed tree;
 #                                                 its screenshots are the pictures in SHOTS
-#   check-install.sh starts STAGING               the program starts offscreen from Path=
-#   check-install.sh help-under-x STAGING         under Xvfb, F1 hands Path=/Ormali.txt to xdg-open
-#   check-install.sh deb BUILD_DIR OUT_DIR        cpack -G DEB: contents and dependencies
+#   check-install.sh manual PREFIX                the manual pages render without a warning
+#   check-install.sh starts PREFIX                the program starts offscreen from Path=
+#   check-install.sh help-under-x PREFIX          under Xvfb, F1 hands Path=/Ormali.txt to xdg-open
+#   check-install.sh help-from-menu PREFIX        the same, the program started by its desktop
+#                                                 entry as a desktop does it (dex)
 # Exit status: 0 passed, 1 failed, 77 skipped because a tool is missing (said on stdout).
 set -euo pipefail
 
@@ -15,6 +19,7 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 need() { for tool; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done; }
 
 app_id=${ORMALI_APP_ID:-org.example.Ormali}
+root=${DESTDIR:-}
 
 # The value of KEY in the [Desktop Entry] group of the desktop entry FILE.
 entry_value() {
@@ -22,7 +27,7 @@ entry_value() {
 }
 
 installed_entry() {
-    local entry="$1/share/applications/$app_id.desktop"
+    local entry="$root$1/share/applications/$app_id.desktop"
     [ -f "$entry" ] || fail "no desktop entry at $entry"
     echo "$entry"
 }
@@ -32,21 +37,80 @@ installed_workdir() {
     local dir
     dir=$(entry_value Path "$(installed_entry "$1")")
     case "$dir" in /*) ;; *) fail "Path= is not an absolute directory: '$dir'" ;; esac
-    [ -f "$dir/Ormali.txt" ] || fail "the working directory $dir has no Ormali.txt"
+    [ -f "$root$dir/Ormali.txt" ] || fail "the working directory $root$dir has no Ormali.txt"
     echo "$dir"
+}
+
+# Starts a private X server with a stand-in for the desktop's opener (xdg-open, which Qt looks
+# for on the PATH) that records what it is given; sets DISPLAY, PATH, $work and $opened. Ends
+# the server and every program started in it on exit.
+start_recorded_desktop() {
+    work=$(mktemp -d)
+    opened=$work/opened
+    pids=()
+    trap 'end_recorded_desktop' EXIT
+
+    # Xvfb picks a free display number and writes it once the server is ready.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 200); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(cat "$work/display")"
+
+    mkdir "$work/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$opened" >"$work/bin/xdg-open"
+    chmod +x "$work/bin/xdg-open"
+    export PATH="$work/bin:$PATH"
+    # The program picks the opener of no particular desktop, and runs on the X server.
+    unset XDG_CURRENT_DESKTOP DESKTOP_SESSION QT_QPA_PLATFORM QT_SCALE_FACTOR WAYLAND_DISPLAY
+}
+
+end_recorded_desktop() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+# Waits for the window of the program started in the private X server; prints the process id.
+program_window_pid() {
+    local window pid
+    window=$(timeout 20 xdotool search --sync --onlyvisible --classname ormali | head -n 1) ||
+        fail "no window of the installed program appeared: $(cat "$work/ormali.log")"
+    pid=$(xdotool getwindowpid "$window") || fail "the window names no process"
+    timeout 10 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
+    echo "$pid"
+}
+
+# Presses F1 in the program's window: the recording opener must be handed DIR/Ormali.txt.
+f1_opens_help() {
+    local dir=$1 pid=$2 given
+    xdotool key F1
+    for _ in $(seq 50); do
+        [ -s "$opened" ] && break
+        sleep 0.1
+    done
+    [ -s "$opened" ] || fail "F1 handed nothing to xdg-open: $(cat "$work/ormali.log")"
+    given=$(cat "$opened")
+    echo "xdg-open was given: $given"
+    [ "$given" = "file://$dir/Ormali.txt" ] || [ "$given" = "$dir/Ormali.txt" ] ||
+        fail "expected $dir/Ormali.txt"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after F1: $(cat "$work/ormali.log")"
 }
 
 case "${1:-}" in
 install)
-    build=$2 staging=$3
-    rm -rf "$staging"
-    cmake --install "$build" --prefix "$staging"
+    build=$2 prefix=$3
+    rm -rf "$prefix"
+    cmake --install "$build" --prefix "$prefix"
     ;;
 
 desktop-entry)
     need desktop-file-validate file
-    staging=$2
-    entry=$(installed_entry "$staging")
+    prefix=$2
+    entry=$(installed_entry "$prefix")
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
     # Hints are suggestions; warnings and errors are faults.
     if grep -v '^[^:]*: hint:' <<<"$report" | grep -q .; then fail "desktop-file-validate: $report"; fi
@@ -60,21 +124,21 @@ desktop-entry)
         [ -n "$(entry_value "$key" "$entry")" ] || fail "no $key= in the desktop entry"
     done
 
-    dir=$(installed_workdir "$staging")
-    [ "$dir" = "$staging/share/ormali" ] || fail "Path=$dir, expected $staging/share/ormali"
+    dir=$(installed_workdir "$prefix")
+    [ "$dir" = "$prefix/share/ormali" ] || fail "Path=$dir, expected $prefix/share/ormali"
     program=$(entry_value Exec "$entry")
     program=${program%% *}
-    [ -x "$staging/bin/$program" ] || fail "Exec=$program is not an installed program"
+    [ -x "$root$prefix/bin/$program" ] || fail "Exec=$program is not an installed program"
 
     icon=$(entry_value Icon "$entry")
     [ "$icon" = "$app_id" ] || fail "Icon=$icon, expected $app_id"
     for size in 16 32 48 64 128 256; do
-        png="$staging/share/icons/hicolor/${size}x$size/apps/$icon.png"
+        png="$root$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png"
         [ -f "$png" ] || fail "no icon $png"
         file -b "$png" | grep -q "PNG image data, $size x $size," ||
             fail "$png is not a $size x $size PNG: $(file -b "$png")"
     done
-    svg="$staging/share/icons/hicolor/scalable/apps/$icon.svg"
+    svg="$root$prefix/share/icons/hicolor/scalable/apps/$icon.svg"
     [ -f "$svg" ] || fail "no icon $svg"
     file -b "$svg" | grep -q 'SVG' || fail "$svg is not an SVG picture: $(file -b "$svg")"
     echo "desktop entry $entry: valid; Path=$dir holds Ormali.txt; icons at every size"
@@ -82,16 +146,22 @@ desktop-entry)
 
 metainfo)
     need appstreamcli file
-    staging=$2
-    metainfo="$staging/share/metainfo/$app_id.metainfo.xml"
+    prefix=$2
+    metainfo="$root$prefix/share/metainfo/$app_id.metainfo.xml"
     [ -f "$metainfo" ] || fail "no metainfo at $metainfo"
-    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate rejects $metainfo"
+    # Pedantic: the id's capital letter is the one remark allowed (desktop ids are written so).
+    report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
+        fail "appstreamcli validate rejects $metainfo: $report"
+    if grep -E '^[EWIP]: ' <<<"$report" | grep -qv ' cid-contains-uppercase-letter '; then
+        fail "appstreamcli validate --pedantic: $report"
+    fi
     # The installed tree as a whole: the metainfo, the desktop entry it launches, the icons.
-    appstreamcli validate-tree --no-net "$staging" || fail "appstreamcli validate-tree rejects $staging"
+    appstreamcli validate-tree --no-net "$root$prefix" ||
+        fail "appstreamcli validate-tree rejects $root$prefix"
     grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
     grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
         fail "the metainfo does not launch $app_id.desktop"
-    installed_entry "$staging" >/dev/null
+    installed_entry "$prefix" >/dev/null
 
     # The web site publishes the pictures kept in the source; each named one must be there,
     # of the size the metainfo gives.
@@ -109,112 +179,80 @@ metainfo)
     echo "metainfo $metainfo: valid; screenshots: $(echo $images | grep -o '[^/]*\.png' | tr '\n' ' ')"
     ;;
 
+manual)
+    need man lexgrog
+    prefix=$2
+    for page in man1/ormali.1 fr/man1/ormali.1; do
+        file=$root$prefix/share/man/$page
+        [ -f "$file" ] || file=$file.gz
+        [ -f "$file" ] || fail "no manual page $prefix/share/man/$page"
+        # groff's warnings and man's own, in a UTF-8 terminal of 80 columns for the prefix
+        # /usr: a path cannot be broken, so a longer staging prefix widens it by as much.
+        warnings=$(mktemp)
+        text=$(LC_ALL=C.UTF-8 MANWIDTH=$((76 + ${#prefix})) man --warnings -E UTF-8 -l "$file" 2>"$warnings") ||
+            fail "man cannot render $file: $(cat "$warnings")"
+        [ ! -s "$warnings" ] || fail "man --warnings on $file: $(cat "$warnings")"
+        rm -f "$warnings"
+        lexgrog "$file" || fail "lexgrog finds no NAME line in $file"
+        # The page names the files of this install, where they are.
+        for f in "$prefix/share/ormali/Ormali.txt" "$prefix/bin/ormali" \
+            "$prefix/share/applications/$app_id.desktop"; do
+            grep -qF -- "$f" <<<"$text" || fail "$file does not name $f"
+            [ -e "$root$f" ] || fail "$file names $f, which is not installed"
+        done
+        grep -q '^ *F1 ' <<<"$text" || fail "$file tells nothing of F1"
+        echo "$file: $(wc -l <<<"$text") lines, no warning"
+    done
+    ;;
+
 starts)
     need timeout
-    staging=$2
-    dir=$(installed_workdir "$staging")
-    cd "$dir"
+    prefix=$2
+    dir=$(installed_workdir "$prefix")
+    cd "$root$dir"
     # Started as the desktop does it: the installed program, in the entry's working directory.
     # It has to be still running when the timeout ends it (status 124).
     status=0
-    QT_QPA_PLATFORM=offscreen timeout 3 "$staging/bin/ormali" || status=$?
+    QT_QPA_PLATFORM=offscreen timeout 3 "$root$prefix/bin/ormali" || status=$?
     [ "$status" -eq 124 ] || fail "the installed program ended with status $status within 3 s"
-    echo "the installed program runs in $dir, next to $(ls "$dir")"
+    echo "the installed program runs in $root$dir, next to $(ls)"
     ;;
 
 help-under-x)
     need Xvfb xdotool timeout
-    staging=$2
-    dir=$(installed_workdir "$staging")
-    work=$(mktemp -d)
-    pids=()
-    cleanup() {
-        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-        wait 2>/dev/null || true
-        rm -rf "$work"
-    }
-    trap cleanup EXIT
-
-    # Xvfb picks a free display number and writes it once the server is ready.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    for _ in $(seq 200); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(cat "$work/display")"
-
-    # The desktop's opener, replaced by one that records what it is given.
-    mkdir "$work/bin"
-    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' "$work/opened" >"$work/bin/xdg-open"
-    chmod +x "$work/bin/xdg-open"
-
+    prefix=$2
+    dir=$root$(installed_workdir "$prefix")
+    start_recorded_desktop
     cd "$dir"
-    env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_QPA_PLATFORM -u QT_SCALE_FACTOR \
-        PATH="$work/bin:$PATH" "$staging/bin/ormali" >"$work/ormali.log" 2>&1 &
-    ormali=$!
-    pids+=("$ormali")
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$ormali" | head -n 1) ||
-        fail "no window of the installed program appeared: $(cat "$work/ormali.log")"
-    timeout 10 xdotool windowfocus --sync "$window" || fail "the window cannot take the focus"
-    xdotool key F1
-    for _ in $(seq 50); do
-        [ -s "$work/opened" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/opened" ] || fail "F1 handed nothing to xdg-open: $(cat "$work/ormali.log")"
-    opened=$(cat "$work/opened")
-    echo "xdg-open was given: $opened"
-    [ "$opened" = "file://$dir/Ormali.txt" ] || [ "$opened" = "$dir/Ormali.txt" ] ||
-        fail "expected $dir/Ormali.txt"
-    kill -0 "$ormali" 2>/dev/null || fail "the program ended after F1: $(cat "$work/ormali.log")"
+    "$root$prefix/bin/ormali" >"$work/ormali.log" 2>&1 &
+    pids+=($!)
+    pid=$(program_window_pid)
+    [ "$pid" = "${pids[-1]}" ] || fail "the window is not the installed program's"
+    f1_opens_help "$dir" "$pid"
     ;;
 
-deb)
-    need cpack dpkg-deb dpkg-shlibdeps dpkg-query ldd objdump
-    build=$2 out=$3
-    rm -rf "$out"
-    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out.log" 2>&1 ||
-        fail "cpack: $(cat "$out.log")"
-    debs=("$out"/ormali_*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ormali_*.deb in $out"
-    deb=${debs[0]}
-    dpkg-deb -I "$deb"
-
-    [ "$(dpkg-deb -f "$deb" Package)" = ormali ] || fail "the package is not named ormali"
-    section=$(dpkg-deb -f "$deb" Section)
-    [ "$section" = education ] || [ "$section" = games ] || fail "Section: $section"
-
-    contents="$out/contents"
-    dpkg-deb -x "$deb" "$contents"
-    for f in usr/bin/ormali usr/share/ormali/Ormali.txt usr/share/doc/ormali/copyright \
-        "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
-        "usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
-        "usr/share/icons/hicolor/48x48/apps/$app_id.png"; do
-        [ -e "$contents/$f" ] || fail "the package lacks /$f"
-    done
-    path=$(entry_value Path "$contents/usr/share/applications/$app_id.desktop")
-    [ "$path" = /usr/share/ormali ] || fail "the packaged desktop entry has Path=$path"
-
-    # Depends: exactly the packages that hold the libraries the program is linked with.
-    depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//' | grep . | sort -u)
-    # Only the libraries named in the program itself: one reached through another library is
-    # that library's dependency.
-    needed=$(objdump -p "$contents/usr/bin/ormali" | awk '$1 == "NEEDED" { print $2 }')
-    linked=$(ldd "$contents/usr/bin/ormali" | awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' |
-        while read -r name lib; do
-            grep -qxF "$name" <<<"$needed" || continue
-            dpkg-query -S "$lib" 2>/dev/null || dpkg-query -S "$(readlink -f "$lib")"
-        done | sed 's/:.*//' | sort -u)
-    echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-    [ -n "$depends" ] || fail "the package has no Depends"
-    [ "$depends" = "$linked" ] ||
-        fail "Depends names $(echo $depends); the program links libraries of $(echo $linked)"
+help-from-menu)
+    need Xvfb xdotool timeout dex
+    prefix=$2
+    [ -z "$root" ] || fail "help-from-menu needs a real install: the entry says Exec=ormali"
+    dir=$(installed_workdir "$prefix")
+    start_recorded_desktop
+    # As a desktop does it: dex reads the entry, finds Exec= on the PATH, starts the program in
+    # Path= and leaves it running; here it is started from elsewhere.
+    cd "$work"
+    dex "$(installed_entry "$prefix")" >"$work/ormali.log" 2>&1 || fail "dex: $(cat "$work/ormali.log")"
+    pid=$(program_window_pid)
+    pids+=("$pid")
+    [ "$(readlink "/proc/$pid/exe")" = "$prefix/bin/ormali" ] ||
+        fail "the window is not $prefix/bin/ormali's but $(readlink "/proc/$pid/exe")'s"
+    [ "$(readlink "/proc/$pid/cwd")" = "$dir" ] ||
+        fail "the program runs in $(readlink "/proc/$pid/cwd"), not in Path=$dir"
+    echo "started by its desktop entry: $prefix/bin/ormali (process $pid) in $dir"
+    f1_opens_help "$dir" "$pid"
     ;;
 
 *)
-    echo "usage: $0 install|desktop-entry|metainfo|starts|help-under-x|deb ARGS" >&2
+    echo "usage: $0 install|desktop-entry|metainfo|manual|starts|help-under-x|help-from-menu ARGS" >&2
     exit 2
     ;;
 esac

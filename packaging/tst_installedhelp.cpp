@@ -1,6 +1,7 @@
 // The help file as the installed program finds it: started by its desktop entry, the program's
 // current directory is the entry's Path=, and F1 hands over Ormali.txt from there.
 #include "desktop.h"
+#include "guards.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,8 @@ private slots:
         const QString dir = entryWorkingDirectory();
         QVERIFY2(!dir.isEmpty(), "the installed desktop entry has no Path=");
         QVERIFY2(QDir::isAbsolutePath(dir), qPrintable(dir));
-        QVERIFY(QDir::setCurrent(dir));
+        CurrentFolderGuard folder;
+        QVERIFY(folder.set(dir));
 
         const QUrl help = ormali::desktop::helpFile();
         QVERIFY(help.isLocalFile());

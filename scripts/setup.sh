@@ -27,8 +27,10 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     as_root=()
     if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
-    "${as_root[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    # Waits up to ten minutes for another apt or dpkg to finish instead of failing at once.
+    apt_get=(apt-get -o DPkg::Lock::Timeout=600)
+    "${as_root[@]}" "${apt_get[@]}" update
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" "${apt_get[@]}" install -y --no-install-recommends "${missing[@]}"
 fi
 
 cmake --preset "$preset"

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "board.h"
+#include "boardcode.h"
 #include "catalogue.h"
+#include "qtext.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,7 +50,7 @@ public:
     {
         expectKind(dot, "sp", "setDotColour");
         at(dot, "setDotColour").colour = colour;
-        log("colour", dot, colourCode(colour));
+        log("colour", dot, QString(QLatin1Char(ormali::testing::colourLetter(colour))));
     }
     ormali::Colour dotColour(std::string_view dot) const override
     {
@@ -72,7 +74,7 @@ public:
         expect(!isCityControl(control) && (!isButton(control) || key(control) == "re_commencer"),
                control, "setText");
         at(control, "setText").text = std::string(text);
-        log("text", control, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        log("text", control, ormali::toQString(text));
     }
     std::string text(std::string_view control) const override
     {
@@ -93,16 +95,29 @@ public:
     }
 
     // Reading back, for the tests.
-    QString textOf(std::string_view control) const { return QString::fromStdString(at(control, "").text); }
+    QString textOf(std::string_view control) const
+    {
+        return QString::fromStdString(at(control, "").text);
+    }
     bool isVisible(std::string_view control) const { return at(control, "").visible; }
     bool isEnabled(std::string_view control) const { return at(control, "").enabled; }
 
     // 53 characters: b blue, g lime, r red.
-    QString dots() const { return perCity('s', [](const Control &c) { return colourCode(c.colour)[0]; }); }
+    QString dots() const
+    {
+        return perCity('s',
+                       [](const Control &c) { return ormali::testing::colourLetter(c.colour); });
+    }
     // 53 characters: 1 when the dot is enabled.
-    QString enabledDots() const { return perCity('s', [](const Control &c) { return c.enabled ? '1' : '0'; }); }
+    QString enabledDots() const
+    {
+        return perCity('s', [](const Control &c) { return c.enabled ? '1' : '0'; });
+    }
     // 53 characters: 1 when the name label is visible.
-    QString names() const { return perCity('l', [](const Control &c) { return c.visible ? '1' : '0'; }); }
+    QString names() const
+    {
+        return perCity('l', [](const Control &c) { return c.visible ? '1' : '0'; });
+    }
 
     static QString all(char c) { return QString(ormali::cityCount, QLatin1Char(c)); }
 
@@ -124,15 +139,6 @@ private:
             c = char(std::tolower(static_cast<unsigned char>(c)));
         return k;
     }
-    static const char *colourCode(ormali::Colour c)
-    {
-        switch (c) {
-        case ormali::Colour::Blue: return "b";
-        case ormali::Colour::Lime: return "g";
-        case ormali::Colour::Red: return "r";
-        }
-        return "?";
-    }
     static bool isCityControl(std::string_view name)
     {
         const std::string k = key(name);
@@ -151,7 +157,7 @@ private:
     {
         if (!ok)
             m_faults().append(QStringLiteral("%1 on %2, a control of another kind")
-                                  .arg(QLatin1String(op), QString::fromUtf8(name.data(), qsizetype(name.size()))));
+                                  .arg(QLatin1String(op), ormali::toQString(name)));
     }
     void add(const std::string &name, std::string text, bool visible, bool enabled)
     {
@@ -166,7 +172,7 @@ private:
         const auto it = m_controls.find(key(name));
         if (it == m_controls.end()) {
             m_faults().append(QStringLiteral("%1 on unknown control %2")
-                                  .arg(QLatin1String(op), QString::fromUtf8(name.data(), qsizetype(name.size()))));
+                                  .arg(QLatin1String(op), ormali::toQString(name)));
             return m_nowhere;
         }
         return it->second;
@@ -174,16 +180,14 @@ private:
     static QStringList &m_faults() { return faults(); }
     void log(const char *kind, std::string_view name, const QString &value)
     {
-        operations.append(QStringLiteral("%1 %2=%3")
-                              .arg(QLatin1String(kind), QString::fromUtf8(name.data(), qsizetype(name.size())), value));
+        operations.append(
+            QStringLiteral("%1 %2=%3").arg(QLatin1String(kind), ormali::toQString(name), value));
     }
-    template<typename F>
-    QString perCity(char prefix, F f) const
+    template <typename F> QString perCity(char prefix, F f) const
     {
-        QString s;
-        for (int k = 1; k <= ormali::cityCount; ++k)
-            s += QLatin1Char(f(at(prefix == 's' ? ormali::dotName(k) : ormali::labelName(k), "")));
-        return s;
+        return ormali::testing::perCity([&](int k) {
+            return f(at(prefix == 's' ? ormali::dotName(k) : ormali::labelName(k), ""));
+        });
     }
 
     std::map<std::string, Control> m_controls;

@@ -1,9 +1,14 @@
 #include "monkey.h"
 
+#include "boardcode.h"
 #include "catalogue.h"
+#include "colours.h"
 #include "controls.h"
 #include "desktop.h"
 #include "game.h"
+#include "layout.h"
+#include "probes.h"
+#include "qtext.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -108,14 +113,16 @@ private:
     std::mt19937_64 m_engine;
 };
 
-// Boxes of the main window's controls that a user aims at, from its layout.
-const QRect startButton{1, 4, 88, 25};
-const QRect passButton{1, 34, 88, 25};
-const QRect revealButton{491, 7, 107, 25};
-const QRect closeButton{7, 279, 75, 25};
-const QRect aboutButton{7, 309, 75, 25};
-const QRect logo{6, 423, 32, 32};
-const QRect siteLink{6, 407, 150, 13};
+// Boxes of the main window's controls that a user aims at, from its layout. The site's address
+// is sized to its text; it is aimed at as 150 pixels wide.
+QRect box(const char16_t *name)
+{
+    return ormali::layout::fixedControl(name).geometry;
+}
+QRect siteLink()
+{
+    return QRect(box(u"Label4").topLeft(), QSize(150, 13));
+}
 // And of the About window's.
 const QRect backButton{147, 202, 75, 25};
 const QRect authorLink{147, 99, 150, 13};
@@ -139,19 +146,19 @@ QPoint mainPoint(Draw &d)
         return inside(d, QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight));
     }
     if (p < 540) // seldom: a new game
-        return inside(d, startButton);
+        return inside(d, box(u"re_commencer"));
     if (p < 620)
-        return inside(d, passButton);
+        return inside(d, box(u"boutonPasse"));
     if (p < 680)
-        return inside(d, revealButton);
+        return inside(d, box(u"boutonVoir"));
     if (p < 710)
-        return inside(d, aboutButton);
+        return inside(d, box(u"Button1"));
     if (p < 740)
-        return inside(d, logo);
+        return inside(d, box(u"Logo"));
     if (p < 770)
-        return inside(d, siteLink);
+        return inside(d, siteLink());
     if (p < 772) // seldom: "&Fermer" ends the program
-        return inside(d, closeButton);
+        return inside(d, box(u"BitBtn1"));
     return {d.between(-30, 645), d.between(-30, 590)}; // anywhere, even off the window
 }
 
@@ -408,55 +415,11 @@ Program::~Program()
 
 namespace {
 
-const QColor blue(0, 0, 255);
-const QColor lime(0, 255, 0);
-const QColor red(255, 0, 0);
-
-QChar colourCode(const QColor &c)
-{
-    return c == blue ? u'b' : c == lime ? u'g' : c == red ? u'r' : u'?';
-}
-
-template <typename T = QWidget> T *child(const TForm1 *form, const QString &name)
-{
-    return form->findChild<T *>(name, Qt::FindDirectChildrenOnly);
-}
-
-QString textOf(const TForm1 *form, const QString &name)
-{
-    if (auto *label = child<TextLabel>(form, name))
-        return label->text();
-    if (auto *button = child<QAbstractButton>(form, name))
-        return button->text();
-    return QStringLiteral("<no control %1>").arg(name);
-}
-
-bool shown(const TForm1 *form, const QString &name)
-{
-    QWidget *w = child(form, name);
-    return w && !w->isHidden();
-}
-
-bool enabled(const TForm1 *form, const QString &name)
-{
-    QWidget *w = child(form, name);
-    return w && w->isEnabled();
-}
-
-QString dotName(int k)
-{
-    return QStringLiteral("sp%1").arg(k);
-}
-
-QString labelName(int k)
-{
-    return QStringLiteral("lp%1").arg(k);
-}
+using namespace ormali::testing;
 
 QString question(int k)
 {
-    const std::string_view q = ormali::city(k).question;
-    return QString::fromUtf8(q.data(), qsizetype(q.size()));
+    return ormali::toQString(ormali::city(k).question);
 }
 
 QStringList aboutTexts(const TForm2 *about)
@@ -503,10 +466,7 @@ Checker::Snapshot Checker::snapshot(const Program &program) const
     s.reussis = game.nb_reussis;
     s.essais = game.nb_essais;
     s.opened = int(program.opened().size());
-    for (int k = 1; k <= cityCount; ++k) {
-        const auto *dot = child<CircleShape>(form, dotName(k));
-        s.colours += dot ? colourCode(dot->fill()) : u'?';
-    }
+    s.colours = dots(form);
     return s;
 }
 
@@ -519,68 +479,60 @@ QStringList Checker::check(const Program &program) const
 
     // ---- Always ----
     f.expect(rang >= 0 && rang <= 54, QStringLiteral("rank range"), QString::number(rang));
-    const QString startText = textOf(form, QStringLiteral("re_commencer"));
+    const QString startText = text(form, QStringLiteral("re_commencer"));
     const bool started = startText == QLatin1String("Re&commencer");
     f.expect(started || startText == QLatin1String("&Commencer"), QStringLiteral("start button"),
              startText);
-    const struct
-    {
-        const char *name;
-        QString text;
-    } fixedTexts[] = {
-        {"boutonPasse", QStringLiteral("Je &passe")},
-        {"boutonVoir", QStringLiteral("&Voir")},
-        {"BitBtn1", QStringLiteral("&Fermer")},
-        {"Button1", QStringLiteral("à propos...")},
-        {"messageerreur", QStringLiteral("Nombre d'erreurs : ")},
-        {"messagereussi", QStringLiteral("Nombre de bonnes réponses : ")},
-        {"Label1", QStringLiteral(" Pour répondre, cliquer sur les points ")},
-        {"Label2", QStringLiteral(" bonne réponse ")},
-        {"Label3", QStringLiteral(" réponse donnée par l'ordinateur ")},
-        {"Label4", ormali::desktop::siteAddress()},
+    // Every text the rules never write stays as the layout gives it.
+    static const QStringList written{
+        QStringLiteral("question"),  QStringLiteral("pays_a_voir"), QStringLiteral("essai"),
+        QStringLiteral("Nbrerreur"), QStringLiteral("nbrreussi"),   QStringLiteral("re_commencer"),
     };
-    for (const auto &t : fixedTexts)
-        f.expect(textOf(form, QLatin1String(t.name)) == t.text, QStringLiteral("fixed text"),
-                 QStringLiteral("%1 reads \"%2\"")
-                     .arg(QLatin1String(t.name), textOf(form, QLatin1String(t.name))));
+    for (const ormali::layout::FixedControl &row : ormali::layout::fixedControls()) {
+        if (row.text.isEmpty() || written.contains(row.name))
+            continue;
+        f.expect(text(form, row.name) == row.text, QStringLiteral("fixed text"),
+                 QStringLiteral("%1 reads \"%2\"").arg(row.name, text(form, row.name)));
+    }
     for (const char *name : {"re_commencer", "BitBtn1", "Button1"})
-        f.expect(enabled(form, QLatin1String(name)), QStringLiteral("always enabled"),
+        f.expect(isEnabled(form, QLatin1String(name)), QStringLiteral("always enabled"),
                  QLatin1String(name));
-    f.expect(form->size() == QSize(616, 561), QStringLiteral("window size"),
+    f.expect(form->size() == ormali::layout::windowSize, QStringLiteral("window size"),
              QStringLiteral("%1 x %2").arg(form->width()).arg(form->height()));
 
     static const QRegularExpression essaiForm(QStringLiteral("^essai n°( ?[1-9][0-9]*)?$"));
-    const QString essai = textOf(form, QStringLiteral("essai"));
+    const QString essai = text(form, QStringLiteral("essai"));
     f.expect(essaiForm.match(essai).hasMatch(), QStringLiteral("attempt text"), essai);
-    f.expect(shown(form, QStringLiteral("essai")), QStringLiteral("attempt shown"), essai);
+    f.expect(isShown(form, QStringLiteral("essai")), QStringLiteral("attempt shown"), essai);
 
     int limeDots = 0, redDots = 0, enabledDots = 0;
     QString colours;
     for (int k = 1; k <= cityCount; ++k) {
         const ormali::City &c = ormali::city(k);
-        const auto *dot = child<CircleShape>(form, dotName(k));
-        const auto *name = child<TextLabel>(form, labelName(k));
-        if (!dot || !name) {
+        const CircleShape *circle = dot(form, k);
+        const TextLabel *name = nameLabel(form, k);
+        if (!circle || !name) {
             f.expect(false, QStringLiteral("city controls"), QStringLiteral("city %1").arg(k));
             continue;
         }
-        const QChar code = colourCode(dot->fill());
+        const QChar code = QChar(colourLetter(circle->fill()));
         colours += code;
         limeDots += code == u'g';
         redDots += code == u'r';
-        enabledDots += dot->isEnabled();
-        f.expect(code != u'?', QStringLiteral("dot colour"), dotName(k));
-        f.expect(dot->geometry() == QRect(c.dotLeft, c.dotTop, ormali::dotWidth, ormali::dotHeight),
-                 QStringLiteral("dot place"), dotName(k));
-        f.expect(name->text() == QString::fromUtf8(c.name.data(), qsizetype(c.name.size())),
-                 QStringLiteral("name text"), labelName(k));
+        enabledDots += circle->isEnabled();
+        f.expect(code != u'?', QStringLiteral("dot colour"), circle->objectName());
+        f.expect(circle->geometry() ==
+                     QRect(c.dotLeft, c.dotTop, ormali::dotWidth, ormali::dotHeight),
+                 QStringLiteral("dot place"), circle->objectName());
+        f.expect(name->text() == ormali::toQString(c.name), QStringLiteral("name text"),
+                 name->objectName());
         f.expect(name->geometry() ==
                      QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight),
-                 QStringLiteral("name place"), labelName(k));
+                 QStringLiteral("name place"), name->objectName());
         if (started)
             f.expect(name->isHidden() == (code != u'r'), QStringLiteral("name shown iff red"),
                      QStringLiteral("%1 %2 on a %3 dot")
-                         .arg(labelName(k))
+                         .arg(name->objectName())
                          .arg(name->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"))
                          .arg(code));
     }
@@ -605,7 +557,8 @@ QStringList Checker::check(const Program &program) const
     for (const char *name : {"Label2", "Label8"}) {
         if (const auto *link = program.about()->findChild<QLabel *>(QLatin1String(name))) {
             const QColor c = link->palette().color(QPalette::WindowText);
-            f.expect(c == lime || c == red, QStringLiteral("link colour"),
+            f.expect(c == ormali::colours::lime || c == ormali::colours::red,
+                     QStringLiteral("link colour"),
                      QStringLiteral("%1 %2").arg(QLatin1String(name), c.name()));
         }
     }
@@ -613,9 +566,9 @@ QStringList Checker::check(const Program &program) const
     f.expect(!popup || popup == form->popupMenu(), QStringLiteral("menu"),
              popup ? popup->objectName() : QString());
 
-    const QString q = textOf(form, QStringLiteral("question"));
-    const QString box = textOf(form, QStringLiteral("pays_a_voir"));
-    const bool questionShown = shown(form, QStringLiteral("question"));
+    const QString q = text(form, QStringLiteral("question"));
+    const QString box = text(form, QStringLiteral("pays_a_voir"));
+    const bool questionShown = isShown(form, QStringLiteral("question"));
 
     if (!started) {
         // ---- Before the first game ----
@@ -626,15 +579,16 @@ QStringList Checker::check(const Program &program) const
                  QStringLiteral("%1 errors, %2 correct").arg(game.nb_erreurs).arg(game.nb_reussis));
         f.expect(colours == QString(cityCount, u'b') && enabledDots == cityCount,
                  QStringLiteral("dots before a game"), colours);
+        const QString shownNames = names(form);
         for (int k = 1; k <= cityCount; ++k)
-            f.expect(shown(form, labelName(k)), QStringLiteral("names before a game"),
-                     labelName(k));
+            f.expect(shownNames[k - 1] == u'1', QStringLiteral("names before a game"),
+                     ormali::toQString(ormali::labelName(k)));
         for (const char *name : {"question", "pays_a_voir", "Label1", "Nbrerreur", "messageerreur",
                                  "nbrreussi", "messagereussi"})
-            f.expect(!shown(form, QLatin1String(name)), QStringLiteral("hidden before a game"),
+            f.expect(!isShown(form, QLatin1String(name)), QStringLiteral("hidden before a game"),
                      QLatin1String(name));
-        f.expect(!enabled(form, QStringLiteral("boutonPasse")) &&
-                     !enabled(form, QStringLiteral("boutonVoir")),
+        f.expect(!isEnabled(form, QStringLiteral("boutonPasse")) &&
+                     !isEnabled(form, QStringLiteral("boutonVoir")),
                  QStringLiteral("buttons before a game"), QString());
         f.expect(essai == QStringLiteral("essai n°"), QStringLiteral("attempt before a game"),
                  essai);
@@ -663,7 +617,7 @@ QStringList Checker::check(const Program &program) const
     const bool over = rang == 54 || (rang == 53 && box == QLatin1String("Fin"));
     const bool revealedToTheEnd = rang == 54 && walk;
 
-    f.expect(shown(form, QStringLiteral("Label1")) == questionShown,
+    f.expect(isShown(form, QStringLiteral("Label1")) == questionShown,
              QStringLiteral("hint with question"), QString());
     f.expect((enabledDots == 0) == (walk || over), QStringLiteral("dots disabled iff walk or end"),
              QStringLiteral("%1 enabled, walk %2, over %3").arg(enabledDots).arg(walk).arg(over));
@@ -671,12 +625,12 @@ QStringList Checker::check(const Program &program) const
              QStringLiteral("%1 lime, nb_reussis %2").arg(limeDots).arg(game.nb_reussis));
     f.expect(redDots == game.nb_erreurs, QStringLiteral("red dots"),
              QStringLiteral("%1 red, nb_erreurs %2").arg(redDots).arg(game.nb_erreurs));
-    f.expect(textOf(form, QStringLiteral("Nbrerreur")) == QString::number(game.nb_erreurs),
-             QStringLiteral("error label"), textOf(form, QStringLiteral("Nbrerreur")));
-    f.expect(textOf(form, QStringLiteral("nbrreussi")) == QString::number(game.nb_reussis),
-             QStringLiteral("correct label"), textOf(form, QStringLiteral("nbrreussi")));
+    f.expect(text(form, QStringLiteral("Nbrerreur")) == QString::number(game.nb_erreurs),
+             QStringLiteral("error label"), text(form, QStringLiteral("Nbrerreur")));
+    f.expect(text(form, QStringLiteral("nbrreussi")) == QString::number(game.nb_reussis),
+             QStringLiteral("correct label"), text(form, QStringLiteral("nbrreussi")));
     for (const char *name : {"Nbrerreur", "messageerreur", "nbrreussi", "messagereussi"})
-        f.expect(shown(form, QLatin1String(name)), QStringLiteral("counters shown"),
+        f.expect(isShown(form, QLatin1String(name)), QStringLiteral("counters shown"),
                  QLatin1String(name));
 
     // Cities not reached yet are blue; so is the one asked, until the end.
@@ -693,26 +647,26 @@ QStringList Checker::check(const Program &program) const
         const QString asked = question(game.ordre[std::size_t(rang)]);
         f.expect(q == QStringLiteral("Où est ") + asked, QStringLiteral("question text"), q);
         f.expect(box == asked, QStringLiteral("yellow box"), box);
-        f.expect(shown(form, QStringLiteral("pays_a_voir")), QStringLiteral("yellow box shown"),
+        f.expect(isShown(form, QStringLiteral("pays_a_voir")), QStringLiteral("yellow box shown"),
                  QString());
     } else if (revealedToTheEnd) {
         f.expect(q == QLatin1String("Fin"), QStringLiteral("question text"), q);
-        f.expect(!shown(form, QStringLiteral("pays_a_voir")), QStringLiteral("yellow box hidden"),
+        f.expect(!isShown(form, QStringLiteral("pays_a_voir")), QStringLiteral("yellow box hidden"),
                  box);
     } else {
         f.expect(q == QStringLiteral("Le jeu est terminé."), QStringLiteral("question text"), q);
-        f.expect(box == QLatin1String("Fin") && shown(form, QStringLiteral("pays_a_voir")),
+        f.expect(box == QLatin1String("Fin") && isShown(form, QStringLiteral("pays_a_voir")),
                  QStringLiteral("yellow box"), box);
     }
-    f.expect(enabled(form, QStringLiteral("boutonPasse")) == !over, QStringLiteral("pass button"),
+    f.expect(isEnabled(form, QStringLiteral("boutonPasse")) == !over, QStringLiteral("pass button"),
              QStringLiteral("enabled %1, over %2")
-                 .arg(enabled(form, QStringLiteral("boutonPasse")))
+                 .arg(isEnabled(form, QStringLiteral("boutonPasse")))
                  .arg(over));
     const bool revealOffered = !over && (rang == 1 || walk);
-    f.expect(enabled(form, QStringLiteral("boutonVoir")) == revealOffered,
+    f.expect(isEnabled(form, QStringLiteral("boutonVoir")) == revealOffered,
              QStringLiteral("reveal button"),
              QStringLiteral("enabled %1, rank %2, walk %3, over %4")
-                 .arg(enabled(form, QStringLiteral("boutonVoir")))
+                 .arg(isEnabled(form, QStringLiteral("boutonVoir")))
                  .arg(rang)
                  .arg(walk)
                  .arg(over));

@@ -2,9 +2,11 @@
 // hiding, and the real hand-off to the desktop's opener. It runs on its own X server, because
 // pointer moves that enter and leave windows, activation between windows and the desktop's
 // opener all need a real window system.
+#include "colours.h"
 #include "desktop.h"
+#include "guards.h"
 #include "tform2.h"
-#include "xvfb.h"
+#include "xvfbmain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,13 +18,10 @@
 #include <QtTest>
 
 using namespace ormali;
+using namespace ormali::colours;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QColor lime(0, 255, 0);
-const QColor red(255, 0, 0);
-const QColor aqua(0, 255, 255);
 
 QString colourName(const QColor &c)
 {
@@ -580,15 +579,11 @@ void TestAbout::noOpenerOrMissingHelpShowsNothingAndChangesNothing()
     // Catches a hand-off that reports a failure in a window, blocks, or changes the About
     // window, when the desktop has no opener and the help file does not exist.
     desktop::setOpener({}); // the real desktop
-    QTemporaryDir emptyBin;
+    NoOpenerGuard noOpener;
     QTemporaryDir noHelpHere;
-    QVERIFY(emptyBin.isValid() && noHelpHere.isValid());
-    const QByteArray oldPath = qgetenv("PATH");
-    const QString oldDir = QDir::currentPath();
-    qputenv("PATH", emptyBin.path().toLocal8Bit());
-    qunsetenv("BROWSER");
-    qunsetenv("DEFAULT_BROWSER");
-    QDir::setCurrent(noHelpHere.path());
+    QVERIFY(noOpener.isValid() && noHelpHere.isValid());
+    CurrentFolderGuard folder;
+    QVERIFY(folder.set(noHelpHere.path()));
 
     showAndWait();
     const auto windowsBefore = QGuiApplication::topLevelWindows();
@@ -597,8 +592,6 @@ void TestAbout::noOpenerOrMissingHelpShowsNothingAndChangesNothing()
     QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, place(u"Label8"_s));
     QTest::qWait(300);
 
-    qputenv("PATH", oldPath);
-    QDir::setCurrent(oldDir);
     QCOMPARE(QGuiApplication::topLevelWindows(), windowsBefore);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(m_form->isActiveWindow());
@@ -626,14 +619,14 @@ void TestAbout::desktopOpenerGetsTheTargetAsOneArgument()
     QTemporaryDir work;
     QVERIFY(work.isValid());
     const QString log = work.filePath(u"args"_s);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", m_openerBin.path().toLocal8Bit() + ':' + oldPath);
-    qputenv("ORMALI_OPENER_LOG", log.toLocal8Bit());
+    EnvironmentGuard path("PATH"), openerLog("ORMALI_OPENER_LOG");
+    path.set(m_openerBin.path().toLocal8Bit() + ':' + path.before());
+    openerLog.set(log.toLocal8Bit());
 
     const QString odd = work.filePath(u"Mes cartes; $(touch pris) 'x'"_s);
     QVERIFY(QDir().mkpath(odd));
-    const QString oldDir = QDir::currentPath();
-    QDir::setCurrent(odd);
+    CurrentFolderGuard folder;
+    QVERIFY(folder.set(odd));
 
     QString expected;
     if (what == u"help") {
@@ -646,8 +639,6 @@ void TestAbout::desktopOpenerGetsTheTargetAsOneArgument()
             what == u"Label2" ? u"mailto:"_s + desktop::authorMail() : desktop::mapHomeAddress();
     }
     QTRY_VERIFY(QFile::exists(log));
-    QDir::setCurrent(oldDir);
-    qputenv("PATH", oldPath);
 
     QFile args(log);
     QVERIFY(args.open(QIODevice::ReadOnly));
@@ -660,7 +651,7 @@ void TestAbout::desktopOpenerGetsTheTargetAsOneArgument()
     else
         QCOMPARE(got, QUrl(expected));
     QVERIFY2(!QFile::exists(QDir(odd).filePath(u"pris"_s)), "a shell ran the target");
-    QVERIFY2(!QFile::exists(u"pris"_s), "a shell ran the target");
+    QVERIFY2(!QFile::exists(QDir(folder.before()).filePath(u"pris"_s)), "a shell ran the target");
 }
 
 ORMALI_XVFB_TEST_MAIN(TestAbout)

@@ -1,11 +1,13 @@
 // The main window and the About window together: the help key and menu, the two ways to the
 // About window and back, what coming back does to the game, and the end of the program. It
 // runs on its own X server, since the focus moves between two real windows.
+#include "guards.h"
 #include "windowfixture.h"
-#include "xvfb.h"
+#include "xvfbmain.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -55,7 +57,7 @@ void TestAboutWindows::helpOpensFromTheCurrentDirectory()
     QVERIFY(f.ready());
     QTemporaryDir first, second;
     QVERIFY(first.isValid() && second.isValid());
-    const QString oldDir = QDir::currentPath();
+    CurrentFolderGuard folder;
     auto askForHelp = [&] {
         if (byMenu) {
             QMenu *menu = f.form->popupMenu();
@@ -68,11 +70,10 @@ void TestAboutWindows::helpOpensFromTheCurrentDirectory()
             f.key(Qt::Key_F1);
         }
     };
-    QDir::setCurrent(first.path());
+    QVERIFY(folder.set(first.path()));
     askForHelp();
-    QDir::setCurrent(second.path());
+    QVERIFY(folder.set(second.path()));
     askForHelp();
-    QDir::setCurrent(oldDir);
     QCOMPARE(f.opened.size(), 2);
     QCOMPARE(f.opened[0].toLocalFile(), QDir(first.path()).absoluteFilePath(u"Ormali.txt"_s));
     QCOMPARE(f.opened[1].toLocalFile(), QDir(second.path()).absoluteFilePath(u"Ormali.txt"_s));
@@ -209,14 +210,11 @@ void TestAboutWindows::noOpenerChangesNothingInTheGame()
     WindowFixture f;
     QVERIFY(f.ready());
     ormali::desktop::setOpener({}); // the real desktop
-    QTemporaryDir emptyBin, noHelpHere;
-    QVERIFY(emptyBin.isValid() && noHelpHere.isValid());
-    const QByteArray oldPath = qgetenv("PATH");
-    const QString oldDir = QDir::currentPath();
-    qputenv("PATH", emptyBin.path().toLocal8Bit());
-    qunsetenv("BROWSER");
-    qunsetenv("DEFAULT_BROWSER");
-    QDir::setCurrent(noHelpHere.path());
+    NoOpenerGuard noOpener;
+    QTemporaryDir noHelpHere;
+    QVERIFY(noOpener.isValid() && noHelpHere.isValid());
+    CurrentFolderGuard folder;
+    QVERIFY(folder.set(noHelpHere.path()));
 
     f.start();
     f.click(f.inDot(f.asked()));
@@ -228,8 +226,6 @@ void TestAboutWindows::noOpenerChangesNothingInTheGame()
     f.click(f.centreOf(u"Label4"_s));
     QTest::qWait(300);
 
-    qputenv("PATH", oldPath);
-    QDir::setCurrent(oldDir);
     QCOMPARE(QGuiApplication::topLevelWindows(), windows);
     QCOMPARE(QApplication::activeWindow(), f.form.get());
     QCOMPARE(f.game().rang, rang);

@@ -162,8 +162,12 @@ void tst_Activation::programEndsWithExitCodeZero()
     QVERIFY2(ok && !window.isEmpty(), "the program's window did not appear");
     desktop->xdotool({"windowactivate", "--sync", window});
     if (how == u"button") {
-        // "&Fermer" at (7, 279), 75 x 25, in a window placed at (100, 5).
-        desktop->xdotool({"mousemove", "--sync", "144", "296", "click", "1"});
+        // The middle of "&Fermer", on the screen.
+        namespace layout = ormali::layout;
+        const QPoint fermer =
+            layout::windowPos + layout::fixedControl(u"BitBtn1").geometry.center();
+        desktop->xdotool({"mousemove", "--sync", QString::number(fermer.x()),
+                          QString::number(fermer.y()), "click", "1"});
     } else {
         desktop->xdotool({"key", "--clearmodifiers", "alt+F4"});
     }

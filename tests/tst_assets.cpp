@@ -2,6 +2,8 @@
 // 2x), the program icons and the logo.  The map is the face of the quiz, so
 // the places the player is asked about must be where the dots are.
 
+#include "catalogue.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -27,8 +29,8 @@ const QRgb kDarkGrey = qRgb(127, 127, 127);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
 
-const QSet<QRgb> mapColours{kBlack, kSea,     kFrance, kNeighbour, kMountain,
-                            kRiver, kDarkGrey, kRed,   kWhite};
+const QSet<QRgb> mapColours{kBlack, kSea,      kFrance, kNeighbour, kMountain,
+                            kRiver, kDarkGrey, kRed,    kWhite};
 
 QImage load(const QString &name)
 {
@@ -67,6 +69,7 @@ private slots:
     void mapPalette();
     void markers_data();
     void markers();
+    void generatorPlacesTheCatalogueDots();
     void places_data();
     void places();
     void icons_data();
@@ -127,47 +130,14 @@ void TestAssets::mapPalette()
 
 void TestAssets::markers_data()
 {
-    // Dot boxes (left, top) in the window; the picture is drawn from row -1,
+    // Dot boxes (left, top) in the window, from the catalogue; the picture is drawn from row -1,
     // so the circle's centre is picture pixel (left + 4, top + 9).
     QTest::addColumn<int>("left");
     QTest::addColumn<int>("top");
     QTest::addColumn<bool>("marked");
-    struct Dot {
-        const char *name;
-        int left, top;
-    };
-    static const Dot dots[] = {
-        {"Ajaccio", 572, 509},       {"Amiens", 291, 67},
-        {"Arras", 311, 48},          {"Avignon", 423, 435},
-        {"Bastia", 600, 467},        {"Bayonne", 140, 474},
-        {"Besançon", 452, 224},      {"Bordeaux", 178, 390},
-        {"Bourges", 310, 252},       {"Brest", 16, 160},
-        {"Caen", 193, 122},          {"Calais", 280, 9},
-        {"Chambéry", 458, 328},      {"Cherbourg", 142, 91},
-        {"Clermont-Ferrand", 345, 324}, {"Dijon", 415, 222},
-        {"Dunkerque", 299, 1},       {"Grenoble", 454, 353},
-        {"La Rochelle", 160, 310},   {"Le Havre", 209, 99},
-        {"Lens", 312, 36},           {"Lille", 320, 27},
-        {"Limoges", 262, 330},       {"Lorient", 61, 204},
-        {"Lyon", 412, 323},          {"Marseille", 449, 472},
-        {"Metz", 454, 103},          {"Monaco", 520, 439},
-        {"Montpellier", 378, 457},   {"Mulhouse", 506, 180},
-        {"Nancy", 459, 127},         {"Nantes", 140, 243},
-        {"Nice", 513, 450},          {"Nîmes", 399, 445},
-        {"Orléans", 280, 195},       {"Paris", 300, 141},
-        {"Pau", 194, 488},           {"Perpignan", 337, 522},
-        {"Poitiers", 215, 280},      {"Reims", 369, 107},
-        {"Rennes", 136, 185},        {"Rouen", 249, 106},
-        {"Saint-Etienne", 395, 344}, {"Saint-Nazaire", 108, 237},
-        {"Strasbourg", 514, 126},    {"Toulon", 473, 477},
-        {"Toulouse", 271, 468},      {"Tours", 234, 226},
-        {"Troyes", 373, 166},        {"Valence", 423, 374},
-        {"Valenciennes", 336, 38},   {"Le Mans", 210, 194},
-        {"Angers", 179, 232},
-    };
-    const QSet<QByteArray> unmarked{"Arras", "Lens", "Valenciennes"};
-    for (const Dot &d : dots)
-        QTest::newRow(d.name) << d.left << d.top << !unmarked.contains(d.name);
+    for (const ormali::City &c : ormali::cities())
+        QTest::newRow(std::string(c.name).c_str())
+            << c.dotLeft << c.dotTop << ormali::hasMarker(c.number);
 }
 
 // A red marker lies under every dot's centre, on both maps; the three cities
@@ -188,18 +158,52 @@ void TestAssets::markers()
                 for (int dx = -1; dx <= 1; ++dx)
                     QVERIFY2(blockIs(map, scale, cx + dx, cy + dy, kRed),
                              qPrintable(QStringLiteral("scale %1, (%2,%3)")
-                                            .arg(scale).arg(cx + dx).arg(cy + dy)));
+                                            .arg(scale)
+                                            .arg(cx + dx)
+                                            .arg(cy + dy)));
         } else {
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     for (int k = 0; k < scale * scale; ++k)
                         QVERIFY2(map.pixel(scale * (cx + dx) + k % scale,
-                                           scale * (cy + dy) + k / scale)
-                                     != kRed,
+                                           scale * (cy + dy) + k / scale) != kRed,
                                  qPrintable(QStringLiteral("scale %1, (%2,%3)")
-                                                .arg(scale).arg(cx + dx).arg(cy + dy)));
+                                                .arg(scale)
+                                                .arg(cx + dx)
+                                                .arg(cy + dy)));
         }
     }
+}
+
+// The generator draws the markers where tools/data/cities.csv puts the dots. Those places and
+// which cities have a marker are the catalogue's: a dot moved in one and not in the other
+// would sit off its marker once the map is made again.
+void TestAssets::generatorPlacesTheCatalogueDots()
+{
+    QFile file(QStringLiteral(TOOLS_DIR "/data/cities.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    int k = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        // number, name, longitude, latitude, dot left, dot top, marker
+        const QStringList field = line.split(u',');
+        QCOMPARE(field.size(), 7);
+        ++k;
+        QVERIFY2(k <= ormali::cityCount, qPrintable(line));
+        const ormali::City &c = ormali::city(k);
+        const QString expected = QStringLiteral("%1,%2,%3,%4,%5")
+                                     .arg(c.number)
+                                     .arg(QString::fromUtf8(c.name))
+                                     .arg(c.dotLeft)
+                                     .arg(c.dotTop)
+                                     .arg(ormali::hasMarker(c.number) ? 1 : 0);
+        const QString row =
+            QStringList{field[0], field[1], field[4], field[5], field[6]}.join(u',');
+        QCOMPARE(row, expected);
+    }
+    QCOMPARE(k, ormali::cityCount);
 }
 
 void TestAssets::places_data()
@@ -239,9 +243,10 @@ void TestAssets::places()
                 const QPoint p = at + QPoint(dx, dy);
                 QVERIFY2(blockIs(map, scale, p.x(), p.y(), colour),
                          qPrintable(QStringLiteral("scale %1, (%2,%3) is %4")
-                                        .arg(scale).arg(p.x()).arg(p.y())
-                                        .arg(colourName(map.pixel(scale * p.x(),
-                                                                  scale * p.y())))));
+                                        .arg(scale)
+                                        .arg(p.x())
+                                        .arg(p.y())
+                                        .arg(colourName(map.pixel(scale * p.x(), scale * p.y())))));
             }
     }
 }
@@ -257,8 +262,8 @@ void TestAssets::icons_data()
 void TestAssets::icons()
 {
     QFETCH(int, size);
-    const QImage icon =
-        load(QStringLiteral("icons/ormali-%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = load(QStringLiteral("icons/ormali-%1.png").arg(size))
+                            .convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!icon.isNull());
     QVERIFY(icon.hasAlphaChannel());
     const int last = size - 1;
@@ -297,7 +302,8 @@ void TestAssets::scalableIcon()
     QCOMPARE(xml.attributes().value("viewBox"), QStringLiteral("0 0 256 256"));
     int paths = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("path"))
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QStringLiteral("path"))
             ++paths;
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
@@ -333,8 +339,7 @@ void TestAssets::generatorRecreatesTheFiles()
     QVERIFY(out.isValid());
     QProcess gen;
     gen.setProcessChannelMode(QProcess::MergedChannels);
-    gen.start("/usr/bin/python3",
-              {QStringLiteral(TOOLS_DIR "/mapgen.py"), "--out", out.path()});
+    gen.start("/usr/bin/python3", {QStringLiteral(TOOLS_DIR "/mapgen.py"), "--out", out.path()});
     QVERIFY(gen.waitForFinished(300000));
     QVERIFY2(gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0,
              gen.readAll().constData());

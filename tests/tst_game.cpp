@@ -18,7 +18,10 @@ struct Table
     Game game{board};
     std::uint32_t now = 0;
 
-    Table() { game.setClock([this] { return now; }); }
+    Table()
+    {
+        game.setClock([this] { return now; });
+    }
 
     // The window opens: it is activated once, then the start button is pressed.
     void open() { game.FormActivate(); }
@@ -42,15 +45,17 @@ struct Table
     void wrong() { click(wrongBlueDot()); }
 
     QList<int> order() const { return QList<int>(game.ordre.begin() + 1, game.ordre.end()); }
-    QString question(int k) const { return QString::fromUtf8(city(k).question.data(), qsizetype(city(k).question.size())); }
+    QString question(int k) const { return toQString(city(k).question); }
 
     // What a player sees, in one string, for comparing two moments of a game.
     QString look() const
     {
         QStringList s{board.dots(), board.enabledDots(), board.names()};
-        for (const char *c : {"question", "pays_a_voir", "essai", "Nbrerreur", "nbrreussi", "Label1",
-                              "messageerreur", "messagereussi", "re_commencer"})
-            s << QStringLiteral("%1:%2:%3").arg(QLatin1String(c), board.textOf(c)).arg(board.isVisible(c));
+        for (const char *c : {"question", "pays_a_voir", "essai", "Nbrerreur", "nbrreussi",
+                              "Label1", "messageerreur", "messagereussi", "re_commencer"})
+            s << QStringLiteral("%1:%2:%3")
+                     .arg(QLatin1String(c), board.textOf(c))
+                     .arg(board.isVisible(c));
         for (const char *c : {"boutonPasse", "boutonVoir"})
             s << QStringLiteral("%1:%2").arg(QLatin1String(c)).arg(board.isEnabled(c));
         return s.join(u'|');
@@ -64,7 +69,15 @@ QString withCharAt(QString s, int k, char c)
 }
 
 // A game reaches each of the states a restart can come from.
-enum class Moment { Started, MidGameWithErrors, RevealWalk, WonAll, LostLast, PassedLast, RevealedAll };
+enum class Moment {
+    Started,
+    MidGameWithErrors,
+    RevealWalk,
+    WonAll,
+    LostLast,
+    PassedLast,
+    RevealedAll
+};
 
 void playTo(Table &t, Moment m)
 {
@@ -113,7 +126,8 @@ void checkGameInvariants(const Table &t)
     for (int k = 1; k <= cityCount; ++k)
         QCOMPARE(t.board.names()[k - 1] == u'1', dots[k - 1] == u'r');
     QVERIFY(t.game.rang >= 1 && t.game.rang <= cityCount + 1);
-    QVERIFY(t.board.enabledDots() == FakeBoard::all('1') || t.board.enabledDots() == FakeBoard::all('0'));
+    QVERIFY(t.board.enabledDots() == FakeBoard::all('1') ||
+            t.board.enabledDots() == FakeBoard::all('0'));
 }
 
 } // namespace
@@ -130,9 +144,12 @@ private slots:
         Table t;
         QCOMPARE(t.game.rang, 0);
         QCOMPARE(t.game.nb_erreurs + t.game.nb_reussis + t.game.nb_essais, 0);
-        QVERIFY(std::all_of(t.game.questions.begin(), t.game.questions.end(), [](auto &q) { return q.empty(); }));
-        QVERIFY(std::all_of(t.game.ordre.begin(), t.game.ordre.end(), [](int o) { return o == 0; }));
-        QVERIFY(std::none_of(t.game.nom_montre.begin(), t.game.nom_montre.end(), [](bool b) { return b; }));
+        QVERIFY(std::all_of(t.game.questions.begin(), t.game.questions.end(),
+                            [](auto &q) { return q.empty(); }));
+        QVERIFY(
+            std::all_of(t.game.ordre.begin(), t.game.ordre.end(), [](int o) { return o == 0; }));
+        QVERIFY(std::none_of(t.game.nom_montre.begin(), t.game.nom_montre.end(),
+                             [](bool b) { return b; }));
     }
 
     void activationFillsQuestionsAndZeroesAttemptsOnly()
@@ -170,7 +187,8 @@ private slots:
         QCOMPARE(t.board.textOf("nbrreussi"), u"0"_qs);
         QCOMPARE(t.board.textOf("re_commencer"), u"Re&commencer"_qs);
         QCOMPARE(t.board.textOf("essai"), u"essai n°"_qs);
-        for (const char *c : {"question", "Label1", "pays_a_voir", "Nbrerreur", "messageerreur", "nbrreussi", "messagereussi"})
+        for (const char *c : {"question", "Label1", "pays_a_voir", "Nbrerreur", "messageerreur",
+                              "nbrreussi", "messagereussi"})
             QVERIFY2(t.board.isVisible(c), c);
         QVERIFY(t.board.isEnabled("boutonPasse"));
         QVERIFY(t.board.isEnabled("boutonVoir"));
@@ -186,13 +204,15 @@ private slots:
         t.start(0);
         QStringList ops = t.board.operations;
         ops.removeIf([](const QString &op) { return op.contains(u" sp") || op.contains(u" lp"); });
-        QCOMPARE(ops, (QStringList{
-            u"enabled boutonPasse=1"_qs, u"visible question=1"_qs, u"visible Label1=1"_qs,
-            u"enabled boutonVoir=1"_qs, u"enabled boutonPasse=1"_qs, u"text re_commencer=Re&commencer"_qs,
-            u"visible pays_a_voir=1"_qs, u"text pays_a_voir=Ajaccio ?"_qs,
-            u"text question=Où est Ajaccio ?"_qs, u"text Nbrerreur=0"_qs, u"text nbrreussi=0"_qs,
-            u"visible Nbrerreur=1"_qs, u"visible messageerreur=1"_qs, u"visible nbrreussi=1"_qs,
-            u"visible messagereussi=1"_qs}));
+        QCOMPARE(ops,
+                 (QStringList{u"enabled boutonPasse=1"_qs, u"visible question=1"_qs,
+                              u"visible Label1=1"_qs, u"enabled boutonVoir=1"_qs,
+                              u"enabled boutonPasse=1"_qs, u"text re_commencer=Re&commencer"_qs,
+                              u"visible pays_a_voir=1"_qs, u"text pays_a_voir=Ajaccio ?"_qs,
+                              u"text question=Où est Ajaccio ?"_qs, u"text Nbrerreur=0"_qs,
+                              u"text nbrreussi=0"_qs, u"visible Nbrerreur=1"_qs,
+                              u"visible messageerreur=1"_qs, u"visible nbrreussi=1"_qs,
+                              u"visible messagereussi=1"_qs}));
         // The dots are enabled before the names are hidden, and the first start does not
         // repaint the dots.
         const qsizetype firstEnable = t.board.operations.indexOf(u"dotEnabled sp1=1"_qs);
@@ -206,18 +226,26 @@ private slots:
         QTest::addColumn<uint>("seed");
         QTest::addColumn<QList<int>>("order");
         // Computed by hand from the rule, apart from the engine.
-        QTest::newRow("midnight") << 0u << QList<int>{
-            1, 2, 51, 13, 11, 44, 50, 24, 8, 42, 4, 53, 36, 22, 5, 15, 7, 18, 48, 9, 46, 49, 10, 47, 21, 12, 28,
-            37, 41, 33, 38, 30, 43, 40, 31, 6, 19, 32, 20, 39, 26, 17, 45, 23, 14, 3, 25, 29, 16, 52, 34, 27, 35};
-        QTest::newRow("one millisecond") << 1u << QList<int>{
-            30, 1, 51, 12, 10, 44, 50, 23, 7, 42, 3, 53, 36, 21, 4, 14, 6, 17, 48, 8, 46, 49, 9, 47, 20, 11, 27,
-            37, 41, 33, 38, 29, 43, 40, 31, 5, 18, 32, 19, 39, 25, 16, 45, 22, 13, 2, 24, 28, 15, 52, 34, 26, 35};
-        QTest::newRow("noon") << 43200000u << QList<int>{
-            35, 9, 16, 17, 50, 37, 31, 53, 8, 52, 14, 43, 48, 4, 30, 46, 39, 22, 20, 1, 11, 5, 2, 32, 42, 41, 7,
-            23, 51, 25, 33, 13, 36, 45, 19, 47, 18, 6, 40, 24, 3, 29, 15, 28, 34, 26, 21, 49, 27, 44, 12, 10, 38};
-        QTest::newRow("last millisecond") << 86399999u << QList<int>{
-            20, 43, 26, 22, 6, 44, 39, 23, 5, 38, 50, 32, 4, 45, 21, 11, 40, 3, 13, 25, 16, 17, 18, 34, 46, 31, 30,
-            29, 47, 19, 41, 36, 49, 9, 27, 33, 15, 42, 1, 14, 53, 35, 28, 12, 10, 7, 48, 52, 24, 51, 8, 37, 2};
+        QTest::newRow("midnight") << 0u << QList<int>{1,  2,  51, 13, 11, 44, 50, 24, 8,  42, 4,
+                                                      53, 36, 22, 5,  15, 7,  18, 48, 9,  46, 49,
+                                                      10, 47, 21, 12, 28, 37, 41, 33, 38, 30, 43,
+                                                      40, 31, 6,  19, 32, 20, 39, 26, 17, 45, 23,
+                                                      14, 3,  25, 29, 16, 52, 34, 27, 35};
+        QTest::newRow("one millisecond")
+            << 1u
+            << QList<int>{30, 1,  51, 12, 10, 44, 50, 23, 7,  42, 3,  53, 36, 21, 4,  14, 6,  17,
+                          48, 8,  46, 49, 9,  47, 20, 11, 27, 37, 41, 33, 38, 29, 43, 40, 31, 5,
+                          18, 32, 19, 39, 25, 16, 45, 22, 13, 2,  24, 28, 15, 52, 34, 26, 35};
+        QTest::newRow("noon") << 43200000u
+                              << QList<int>{35, 9,  16, 17, 50, 37, 31, 53, 8,  52, 14, 43, 48, 4,
+                                            30, 46, 39, 22, 20, 1,  11, 5,  2,  32, 42, 41, 7,  23,
+                                            51, 25, 33, 13, 36, 45, 19, 47, 18, 6,  40, 24, 3,  29,
+                                            15, 28, 34, 26, 21, 49, 27, 44, 12, 10, 38};
+        QTest::newRow("last millisecond")
+            << 86399999u
+            << QList<int>{20, 43, 26, 22, 6,  44, 39, 23, 5,  38, 50, 32, 4,  45, 21, 11, 40, 3,
+                          13, 25, 16, 17, 18, 34, 46, 31, 30, 29, 47, 19, 41, 36, 49, 9,  27, 33,
+                          15, 42, 1,  14, 53, 35, 28, 12, 10, 7,  48, 52, 24, 51, 8,  37, 2};
     }
     void shuffleFollowsTheGenerator()
     {
@@ -228,6 +256,19 @@ private slots:
         t.open();
         t.start(seed);
         QCOMPARE(t.order(), order);
+    }
+
+    void shuffledOrderIsAFunctionOfTheSeed_data() { shuffleFollowsTheGenerator_data(); }
+    void shuffledOrderIsAFunctionOfTheSeed()
+    {
+        // The same orders drawn by the shuffle alone, with no game and no board, and the same
+        // again from the same seed; rank 0 holds no city.
+        QFETCH(uint, seed);
+        QFETCH(QList<int>, order);
+        const Order drawn = shuffledOrder(seed);
+        QCOMPARE(drawn[0], 0);
+        QCOMPARE(QList<int>(drawn.begin() + 1, drawn.end()), order);
+        QVERIFY(shuffledOrder(seed) == drawn);
     }
 
     void everySeedGivesAPermutation()

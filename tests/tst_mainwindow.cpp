@@ -1,5 +1,8 @@
 // The main window, driven headless through its window handle: layout, drawing, mouse delivery,
 // keyboard and focus, context menu, activation, and whole games played by clicking.
+#include "layout.h"
+#include "probes.h"
+#include "qtext.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -7,6 +10,7 @@
 #include <QMenu>
 
 using ormali::cityCount;
+namespace layout = ormali::layout;
 
 class tst_MainWindow : public QObject
 {
@@ -23,9 +27,13 @@ private slots:
     void labelsSizeThemselvesToTheirText_data();
     void labelsSizeThemselvesToTheirText();
     void dotsAreCirclesInRowsFourToTwelve();
+    void yellowBoxIsDrawnOnYellow();
 
     void mouseDelivery_data();
     void mouseDelivery();
+    void overlapsFollowTheStackingOrder_data();
+    void overlapsFollowTheStackingOrder();
+    void pressThatClosesTheMenuIsNoClick();
     void rightReleaseOpensMenuAfterTheDotHandler();
     void contextMenuPlaces_data();
     void contextMenuPlaces();
@@ -64,91 +72,70 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::initialLayout_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry"); // width 0: sized to its text
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("pixelSize"); // 0 for pictures and circles
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<QColor>("colour"); // text colour, or the fill of a circle
-    QTest::addColumn<bool>("visible");
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("hand"); // hand-pointer cursor
+    QTest::addColumn<int>("width"); // a label's width at start; 0 for the other controls
 
-    const QColor blue(0, 0, 255), red(255, 0, 0), navy(0, 0, 128), lime(0, 255, 0),
-        yellow(255, 255, 0), black(0, 0, 0);
-    auto row = [](const char *n, QRect g, const QString &t, int px, bool b, QColor c, bool v,
-                  bool e, bool h) {
-        QTest::newRow(n) << QString::fromLatin1(n) << g << t << px << b << c << v << e << h;
+    // The labels' widths were measured once: the built-in face, with its hinting pinned, sets
+    // every text alike on every machine. Label4's is that of the default site address.
+    const QHash<QString, int> widths{
+        {"question", 56},       {"messageerreur", 102}, {"Nbrerreur", 6}, {"pays_a_voir", 3},
+        {"Label1", 199},        {"Label2", 86},         {"Label3", 176},  {"essai", 49},
+        {"messagereussi", 163}, {"nbrreussi", 6},       {"Label4", 142},
     };
-    row("Europe", {0, -1, 778, 564}, {}, 0, false, {}, true, true, false);
-    row("question", {4, 342, 0, 20}, "Europe", 16, true, blue, false, true, false);
-    row("messageerreur", {4, 514, 0, 13}, "Nombre d'erreurs : ", 11, true, red, false, true, false);
-    row("Nbrerreur", {113, 514, 0, 13}, "0", 11, true, red, false, true, false);
-    row("Logo", {6, 423, 32, 32}, {}, 0, false, {}, true, true, true);
-    row("pays_a_voir", {505, 41, 0, 13}, "", 11, true, black, false, true, false);
-    row("Shape1", {219, 543, 9, 17}, {}, 0, false, blue, true, true, true);
-    row("Label1", {0, 543, 0, 13}, " Pour répondre, cliquer sur les points ", 11, true, navy, false,
-        true, false);
-    row("Shape2", {233, 543, 9, 17}, {}, 0, false, yellow, true, true, true);
-    row("Label2", {22, 79, 0, 13}, " bonne réponse ", 11, true, navy, true, true, false);
-    row("Shape3", {10, 77, 9, 17}, {}, 0, false, lime, true, true, true);
-    row("Shape4", {11, 63, 9, 17}, {}, 0, false, red, true, true, true);
-    row("Label3", {23, 64, 0, 13}, " réponse donnée par l'ordinateur ", 11, true, navy, true, true,
-        false);
-    row("essai", {5, 496, 0, 16}, "essai n°", 13, true, red, true, true, false);
-    row("messagereussi", {4, 530, 0, 13}, "Nombre de bonnes réponses : ", 11, true, red, false,
-        true, false);
-    row("nbrreussi", {177, 530, 0, 13}, "0", 11, true, red, false, true, false);
-    row("Label4", {6, 407, 0, 13}, ormali::desktop::siteAddress(), 11, true, black, true, true,
-        true);
-    row("re_commencer", {1, 4, 88, 25}, "&Commencer", 11, false, black, true, true, true);
-    row("boutonPasse", {1, 34, 88, 25}, "Je &passe", 11, false, yellow, true, false, true);
-    row("boutonVoir", {491, 7, 107, 25}, "&Voir", 11, false, black, true, false, true);
-    row("BitBtn1", {7, 279, 75, 25}, "&Fermer", 11, false, black, true, true, true);
-    row("Button1", {7, 309, 75, 25}, "à propos...", 11, false, blue, true, true, true);
+    for (const layout::FixedControl &row : layout::fixedControls())
+        QTest::newRow(qPrintable(row.name)) << row.name << widths.value(row.name);
 }
 
 void tst_MainWindow::initialLayout()
 {
-    // Catches a control misplaced, mis-sized, in the wrong font or colour, or in the wrong
-    // initial state.
+    // Catches a control built otherwise than its row of the layout says: misplaced, mis-sized,
+    // in the wrong font or colour, in the wrong initial state; and a label that does not take
+    // the width of its text.
     QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    QFETCH(int, pixelSize);
-    QFETCH(bool, bold);
-    QFETCH(QColor, colour);
-    QFETCH(bool, visible);
-    QFETCH(bool, enabled);
-    QFETCH(bool, hand);
+    QFETCH(int, width);
+    const layout::FixedControl &row = layout::fixedControl(name);
 
     WindowFixture f;
     QVERIFY(f.ready());
     QWidget *w = f.control(name);
     QVERIFY(w);
-    QCOMPARE(w->pos(), geometry.topLeft());
-    QCOMPARE(w->height(), geometry.height());
+    QCOMPARE(w->pos(), row.geometry.topLeft());
+    // Characters of 11, 13 and 16 pixels on lines of 13, 16 and 20.
+    const int pixelSize = row.textSize == ormali::TextSize::Small    ? 11
+                          : row.textSize == ormali::TextSize::Medium ? 13
+                                                                     : 16;
+    const int lineHeight = row.textSize == ormali::TextSize::Small    ? 13
+                           : row.textSize == ormali::TextSize::Medium ? 16
+                                                                      : 20;
+    // Without a colour of its own, a text has the palette's, black.
+    const QColor colour = row.colour.isValid() ? row.colour : QColor(Qt::black);
     if (auto *label = qobject_cast<TextLabel *>(w)) {
-        QCOMPARE(label->text(), text);
+        QCOMPARE(row.kind, layout::Kind::Label);
+        QCOMPARE(label->text(), row.text);
         QCOMPARE(label->colour(), colour);
-        const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
-        QCOMPARE(label->width(), QFontMetrics(label->font()).horizontalAdvance(measured));
+        QCOMPARE(label->height(), lineHeight);
+        if (name != u"Label4" || ormali::desktop::siteAddress() == u"https://ormali.example.org/")
+            QCOMPARE(label->width(), width);
     } else {
-        QCOMPARE(w->width(), geometry.width());
+        QCOMPARE(w->size(), row.geometry.size());
     }
     if (auto *button = qobject_cast<QPushButton *>(w)) {
-        QCOMPARE(button->text(), text);
+        QCOMPARE(row.kind, layout::Kind::Button);
+        QCOMPARE(button->text(), row.text);
         QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), colour);
+        QCOMPARE(button->icon().isNull(), !row.closeGlyph);
     }
-    if (auto *circle = qobject_cast<CircleShape *>(w))
-        QCOMPARE(circle->fill(), colour);
-    if (pixelSize) {
+    if (auto *circle = qobject_cast<CircleShape *>(w)) {
+        QCOMPARE(row.kind, layout::Kind::Circle);
+        QCOMPARE(circle->fill(), row.colour);
+    }
+    if (row.kind == layout::Kind::Label || row.kind == layout::Kind::Button) {
         QCOMPARE(w->font().family(), QStringLiteral("Liberation Sans"));
         QCOMPARE(w->font().pixelSize(), pixelSize);
-        QCOMPARE(w->font().bold(), bold);
+        QCOMPARE(w->font().bold(), row.bold);
     }
-    QCOMPARE(w->isVisible(), visible);
-    QCOMPARE(w->isEnabled(), enabled);
-    QCOMPARE(w->cursor().shape() == Qt::PointingHandCursor, hand);
+    QCOMPARE(w->isVisible(), row.visible);
+    QCOMPARE(w->isEnabled(), row.enabled);
+    QCOMPARE(w->cursor().shape() == Qt::PointingHandCursor, row.hand);
 }
 
 void tst_MainWindow::builtInFacesAreRegistered()
@@ -167,7 +154,7 @@ void tst_MainWindow::startState()
     WindowFixture f;
     QVERIFY(f.ready());
     QVERIFY(f.form->windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(f.form->geometry(), QRect(100, 5, 616, 561));
+    QCOMPARE(f.form->geometry(), QRect(layout::windowPos, layout::windowSize));
     QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'1'));
@@ -191,7 +178,7 @@ void tst_MainWindow::cityControlsFollowTheCatalogue()
         TextLabel *name = f.label(QStringLiteral("lp%1").arg(k));
         QVERIFY(name);
         QCOMPARE(name->geometry(), QRect(c.labelLeft, c.labelTop, c.labelWidth, 13));
-        QCOMPARE(name->text(), QString::fromUtf8(c.name.data(), qsizetype(c.name.size())));
+        QCOMPARE(name->text(), ormali::toQString(c.name));
         QCOMPARE(name->colour(), QColor(0, 0, 255));
         QCOMPARE(name->font().pixelSize(), 11);
         QVERIFY(!name->font().bold());
@@ -208,14 +195,15 @@ void tst_MainWindow::labelsSizeThemselvesToTheirText_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width"); // measured once (see initialLayout_data)
     QTest::newRow("question grows") << "question"
-                                    << "Où est Clermont-Ferrand ?";
+                                    << "Où est Clermont-Ferrand ?" << 202;
     QTest::newRow("yellow box emptied measures one blank") << "pays_a_voir"
-                                                           << "";
+                                                           << "" << 3;
     QTest::newRow("counter grows to two digits") << "Nbrerreur"
-                                                 << "53";
+                                                 << "53" << 12;
     QTest::newRow("attempt number") << "essai"
-                                    << "essai n° 12";
+                                    << "essai n° 12" << 67;
 }
 
 void tst_MainWindow::labelsSizeThemselvesToTheirText()
@@ -224,6 +212,7 @@ void tst_MainWindow::labelsSizeThemselvesToTheirText()
     // with a shorter one) or moves its left edge.
     QFETCH(QString, name);
     QFETCH(QString, text);
+    QFETCH(int, width);
     WindowFixture f;
     TextLabel *label = f.label(name);
     const QPoint topLeft = label->pos();
@@ -232,9 +221,7 @@ void tst_MainWindow::labelsSizeThemselvesToTheirText()
     label->setText(text);
     QCOMPARE(label->pos(), topLeft);
     QCOMPARE(label->height(), height);
-    const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
-    QCOMPARE(label->width(), QFontMetrics(label->font()).horizontalAdvance(measured));
-    QVERIFY(label->width() > 0);
+    QCOMPARE(label->width(), width);
 }
 
 void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
@@ -277,8 +264,39 @@ void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u' ')));
     // The legend circles are drawn the same way.
     const QImage window = f.form->grab().toImage();
-    QCOMPARE(window.pixelColor(QPoint(11, 63) + QPoint(4, 8)), QColor(255, 0, 0));
-    QCOMPARE(window.pixelColor(QPoint(11, 63) + QPoint(4, 4)), QColor(Qt::black));
+    const QPoint red = layout::fixedControl(u"Shape4").geometry.topLeft();
+    QCOMPARE(window.pixelColor(red + QPoint(4, 8)), QColor(255, 0, 0));
+    QCOMPARE(window.pixelColor(red + QPoint(4, 4)), QColor(Qt::black));
+}
+
+void tst_MainWindow::yellowBoxIsDrawnOnYellow()
+{
+    // Catches the box of the asked city drawn without its opaque yellow (the map would show
+    // through around the letters) or in another colour: after a start, every pixel of the box
+    // is yellow or the black ink of its text, smoothed into the yellow.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    TextLabel *box = f.label(QStringLiteral("pays_a_voir"));
+    QVERIFY(box->isVisible());
+    const QImage window = ormali::testing::grabbed(f.form.get());
+    const QRect r = box->geometry();
+    QVERIFY(r.width() > 10);
+    int yellow = 0, ink = 0;
+    QStringList faults;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = window.pixel(x, y);
+            // Between yellow (255, 255, 0) and black: red and green alike, no blue.
+            if (qBlue(c) != 0 || qAbs(qRed(c) - qGreen(c)) > 1)
+                faults << QStringLiteral("(%1, %2) %3").arg(x).arg(y).arg(QColor(c).name());
+            yellow += c == qRgb(255, 255, 0);
+            ink += qRed(c) < 128;
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u' ')));
+    QVERIFY2(yellow > r.width() * r.height() / 2, qPrintable(QString::number(yellow)));
+    QVERIFY2(ink > 0, "no text in the box");
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
@@ -413,6 +431,153 @@ void tst_MainWindow::mouseDelivery()
                 expected[asked[i] - 1] = u'r';
     QCOMPARE(f.dots(), expected);
     QCOMPARE(f.form->popupMenu()->isVisible(), menu);
+}
+
+namespace {
+
+// A city's dot or name label.
+struct CityBox
+{
+    bool dot;
+    int k;
+    QRect rect() const
+    {
+        const ormali::City &c = ormali::city(k);
+        return dot ? QRect(c.dotLeft, c.dotTop, 9, 17)
+                   : QRect(c.labelLeft, c.labelTop, c.labelWidth, 13);
+    }
+    QString name() const { return (dot ? QStringLiteral("sp%1") : QStringLiteral("lp%1")).arg(k); }
+};
+
+// Whether a lies above b, from the window's stacking rules as they are told to the player,
+// written here on their own so that the window's table is checked, not restated. From the
+// bottom: the dots of 1 to 39, the names of 1 to 39, the names of 40 to 51, the dots of 40 to
+// 51, the names of 52 and 53, the dots of 53 and 52. Within a run the higher number lies above,
+// except that 21 lies above 22, 3 above 21 (and so above 22), and 28 above 33.
+bool liesAbove(CityBox a, CityBox b)
+{
+    auto level = [](CityBox c) {
+        if (c.dot)
+            return c.k <= 39 ? 0 : c.k <= 51 ? 3 : 5;
+        return c.k <= 39 ? 1 : c.k <= 51 ? 2 : 4;
+    };
+    if (level(a) != level(b))
+        return level(a) > level(b);
+    if (a.dot) {
+        const std::pair<int, int> upperFirst[] = {{21, 22}, {3, 21}, {3, 22}, {28, 33}, {52, 53}};
+        for (auto [upper, lower] : upperFirst) {
+            if (a.k == upper && b.k == lower)
+                return true;
+            if (a.k == lower && b.k == upper)
+                return false;
+        }
+    }
+    return a.k > b.k;
+}
+
+} // namespace
+
+void tst_MainWindow::overlapsFollowTheStackingOrder_data()
+{
+    QTest::addColumn<bool>("aDot");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<bool>("bDot");
+    QTest::addColumn<int>("b");
+    // Every overlap of the catalogue: a dot's box with a name label, or with another dot's box.
+    int overlaps = 0;
+    for (int i = 1; i <= cityCount; ++i) {
+        for (int j = 1; j <= cityCount; ++j) {
+            for (bool dotDot : {false, true}) {
+                const CityBox a{true, i}, b{dotDot, j};
+                if ((dotDot && j <= i) || !a.rect().intersects(b.rect()))
+                    continue;
+                ++overlaps;
+                QTest::addRow("%s %s", qPrintable(a.name()), qPrintable(b.name()))
+                    << a.dot << a.k << b.dot << b.k;
+            }
+        }
+    }
+    // The catalogue as it stands has 31 dots under or over their own names and three pairs of
+    // dots; a test that found none would test nothing.
+    QVERIFY(overlaps >= 30);
+}
+
+void tst_MainWindow::overlapsFollowTheStackingOrder()
+{
+    // Catches a control created at the wrong height of the stack (the dots of 40 to 51 below
+    // their names, 21 below 22...): during a game, with the name label shown as an error shows
+    // it, a click where the two boxes overlap reaches the one the stacking rules put on top.
+    QFETCH(bool, aDot);
+    QFETCH(int, a);
+    QFETCH(bool, bDot);
+    QFETCH(int, b);
+    const CityBox first{aDot, a}, second{bDot, b};
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    for (CityBox c : {first, second})
+        if (!c.dot)
+            f.label(c.name())->show();
+
+    // A point of the overlap where no other dot lies and no other control is shown.
+    auto coveredElsewhere = [&](QPoint p) {
+        for (int k = 1; k <= cityCount; ++k) {
+            const CityBox other{true, k};
+            if (!(other.dot == first.dot && k == first.k) &&
+                !(other.dot == second.dot && k == second.k) && other.rect().contains(p))
+                return true;
+        }
+        for (const layout::FixedControl &row : layout::fixedControls()) {
+            const QWidget *w = f.control(row.name);
+            if (row.name != u"Europe" && !w->isHidden() && w->geometry().contains(p))
+                return true;
+        }
+        return false;
+    };
+    const QRect overlap = first.rect() & second.rect();
+    QPoint at(-1, -1);
+    for (int y = overlap.top(); y <= overlap.bottom() && at.x() < 0; ++y)
+        for (int x = overlap.left(); x <= overlap.right() && at.x() < 0; ++x)
+            if (!coveredElsewhere({x, y}))
+                at = {x, y};
+    QVERIFY2(at.x() >= 0, "the whole overlap is covered by other controls");
+
+    const CityBox top = liesAbove(first, second) ? first : second;
+    if (top.dot) {
+        // The dot on top answers: asked, it turns lime.
+        f.ask({top.k});
+        f.click(at);
+        QCOMPARE(f.game().rang, 2);
+        QCOMPARE(f.dots()[top.k - 1], u'g');
+    } else {
+        // The name label on top swallows the click, even with its city's dot asked.
+        const int dot = first.dot ? first.k : second.k;
+        f.ask({dot});
+        f.click(at);
+        QCOMPARE(f.game().rang, 1);
+        QCOMPARE(f.dots(), QString(cityCount, u'b'));
+    }
+}
+
+void tst_MainWindow::pressThatClosesTheMenuIsNoClick()
+{
+    // Catches a press that only closes the open context menu taken for the start of a click:
+    // its release on the asked city's dot would answer, when the player only closed the menu.
+    WindowFixture f;
+    QVERIFY(f.ready());
+    f.start();
+    f.ask({36});
+    f.click({200, 300}, Qt::RightButton);
+    QVERIFY(f.form->popupMenu()->isVisible());
+    f.press(f.inDot(36));
+    f.release(f.inDot(36));
+    QTRY_VERIFY(!f.form->popupMenu()->isVisible());
+    QCOMPARE(f.game().rang, 1);
+    QCOMPARE(f.dots(), QString(cityCount, u'b'));
+    // The menu closed, the next click answers.
+    f.click(f.inDot(36));
+    QCOMPARE(f.game().rang, 2);
+    QCOMPARE(f.dots()[35], u'g');
 }
 
 void tst_MainWindow::rightReleaseOpensMenuAfterTheDotHandler()
@@ -893,7 +1058,14 @@ void tst_MainWindow::revealWalkByClicking()
     f.start();
     const QPoint voir = f.centreOf(QStringLiteral("boutonVoir"));
     f.click(voir);
+    // The city of the first rank is shown: its dot red and its name uncovered, no other.
     const int shown = f.game().ordre[1];
+    QString expected(cityCount, u'b');
+    expected[shown - 1] = u'r';
+    QCOMPARE(f.dots(), expected);
+    expected.fill(u'0');
+    expected[shown - 1] = u'1';
+    QCOMPARE(f.names(), expected);
     f.click(f.inDot(f.asked()));
     QCOMPARE(f.game().rang, 2);
     for (int i = 1; i < cityCount; ++i)
@@ -905,7 +1077,6 @@ void tst_MainWindow::revealWalkByClicking()
     QVERIFY(!f.button(QStringLiteral("boutonVoir"))->isEnabled());
     QVERIFY(!f.button(QStringLiteral("boutonPasse"))->isEnabled());
     QCOMPARE(f.game().rang, cityCount + 1);
-    QVERIFY(shown >= 1);
     f.start();
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'0'));

@@ -14,9 +14,12 @@
 
 #include "appearance.h"
 #include "catalogue.h"
+#include "colours.h"
 #include "controls.h"
 #include "desktop.h"
 #include "game.h"
+#include "layout.h"
+#include "probes.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -28,6 +31,8 @@
 #include <QTest>
 
 using namespace monkey;
+using ormali::testing::inDot;
+namespace colours = ormali::colours;
 
 class tst_Monkey : public QObject
 {
@@ -145,20 +150,16 @@ void tst_Monkey::checkerCatchesEachBrokenRule()
     TForm1 *form = program.form();
     ormali::Game &game = form->game();
     auto click = [&](QPoint p) { QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, p); };
-    auto dotOf = [](int k) {
-        return QPoint(ormali::city(k).dotLeft + 4, ormali::city(k).dotTop + 8);
-    };
+    auto dot = [&](int k) { return ormali::testing::dot(form, k); };
     auto asked = [&] { return game.ordre[std::size_t(game.rang)]; };
-    click(QPoint(40, 16)); // "&Commencer"
-    click(dotOf(asked()));
-    click(dotOf(asked()));
+    click(ormali::layout::fixedControl(u"re_commencer").geometry.center());
+    click(inDot(asked()));
+    click(inDot(asked()));
     for (int wrong = 0; wrong < 2; ++wrong) {
         int other = 1;
-        while (other == asked() ||
-               form->findChild<CircleShape *>(QStringLiteral("sp%1").arg(other))->fill() !=
-                   QColor(0, 0, 255))
+        while (other == asked() || dot(other)->fill() != colours::blue)
             ++other;
-        click(dotOf(other));
+        click(inDot(other));
     }
     QCOMPARE(game.rang, 5);
     QCOMPARE(game.nb_reussis, 2);
@@ -166,16 +167,17 @@ void tst_Monkey::checkerCatchesEachBrokenRule()
     Checker checker(program);
     QVERIFY2(checker.check(program).isEmpty(), qPrintable(checker.check(program).join('\n')));
 
-    auto dot = [&](int k) { return form->findChild<CircleShape *>(QStringLiteral("sp%1").arg(k)); };
-    auto label = [&](const QString &name) { return form->findChild<TextLabel *>(name); };
+    auto label = [&](const QString &name) {
+        return ormali::testing::control<TextLabel>(form, name);
+    };
     const int ahead = game.ordre[30];
     if (fault == "lime")
-        dot(ahead)->setFill(QColor(0, 255, 0));
+        dot(ahead)->setFill(colours::lime);
     else if (fault == "red") {
-        dot(ahead)->setFill(QColor(255, 0, 0));
-        label(QStringLiteral("lp%1").arg(ahead))->show();
+        dot(ahead)->setFill(colours::red);
+        ormali::testing::nameLabel(form, ahead)->show();
     } else if (fault == "name")
-        label(QStringLiteral("lp%1").arg(ahead))->show();
+        ormali::testing::nameLabel(form, ahead)->show();
     else if (fault == "errorLabel")
         label(QStringLiteral("Nbrerreur"))->setText(QStringLiteral("3"));
     else if (fault == "correctLabel")
@@ -222,9 +224,9 @@ void tst_Monkey::shrinkingKeepsAShortListThatStillFails()
         ormali::Game &game = program.form()->game();
         if (game.nb_erreurs >= 3 && game.rang <= ormali::cityCount) {
             for (int k = 1; k <= ormali::cityCount; ++k) {
-                auto *dot = program.form()->findChild<CircleShape *>(QStringLiteral("sp%1").arg(k));
-                if (dot->fill() == QColor(0, 0, 255) && k != game.ordre[std::size_t(game.rang)]) {
-                    dot->setFill(QColor(0, 255, 0));
+                CircleShape *dot = ormali::testing::dot(program.form(), k);
+                if (dot->fill() == colours::blue && k != game.ordre[std::size_t(game.rang)]) {
+                    dot->setFill(colours::lime);
                     break;
                 }
             }

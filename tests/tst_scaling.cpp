@@ -5,6 +5,9 @@
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
+#include "layout.h"
+#include "probes.h"
+#include "qtext.h"
 #include "tform1.h"
 
 #include <QPushButton>
@@ -16,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Cities whose dot has no marker beneath it on the map.
-bool hasMarker(int k)
-{
-    return k != 3 && k != 21 && k != 51; // Arras, Lens, Valenciennes
-}
 
 QRgb rgb(const QImage &image, QPoint p)
 {
@@ -62,10 +59,7 @@ private:
     // the window, so its row y + 1 is the window's row y; m_whole.
     QPoint onMap(QPoint p) const { return p + QPoint(0, qRound(m_ratio)); }
 
-    CircleShape *dot(int k) const
-    {
-        return m_window->findChild<CircleShape *>(QString::fromStdString(ormali::dotName(k)));
-    }
+    CircleShape *dot(int k) const { return ormali::testing::dot(m_window.get(), k); }
 
     // Device rectangles of the visible controls, leaving out the map.
     QList<QRect> controlRects() const
@@ -161,7 +155,7 @@ private slots:
         QCOMPARE(m_map2x.size(), QSize(616, 562) * 2);
         if (!m_whole)
             return;
-        QCOMPARE(m_grab.size(), QSize(616, 561) * qRound(m_ratio));
+        QCOMPARE(m_grab.size(), ormali::layout::windowSize * qRound(m_ratio));
         m_map = m_ratio > 1 ? m_map2x : m_map1x;
         QCOMPARE(m_map.size(), QSize(616, 562) * qRound(m_ratio));
     }
@@ -314,7 +308,7 @@ private slots:
                            .arg(dotCentre.y())
                            .arg(centre.x())
                            .arg(centre.y())));
-        if (!hasMarker(k))
+        if (!ormali::hasMarker(k))
             return;
         QVERIFY2(red > 0, "no marker under the dot");
         const QPointF markerCentre = redSum / red;
@@ -332,7 +326,8 @@ private slots:
     void clickAtEachDotCentreAnswersForIt()
     {
         QWindow *window = m_window->windowHandle();
-        auto *start = m_window->findChild<QPushButton *>(QStringLiteral("re_commencer"));
+        auto *start =
+            ormali::testing::control<QPushButton>(m_window.get(), QStringLiteral("re_commencer"));
         QVERIFY(start);
         QTest::mouseClick(window, Qt::LeftButton, {},
                           start->mapTo(m_window.get(), start->rect().center()));
@@ -346,8 +341,7 @@ private slots:
             QVERIFY2(game.nb_reussis == rank && game.nb_erreurs == 0,
                      qPrintable(QStringLiteral("a click at the centre of %1's dot, at (%2, %3), "
                                                "did not answer for it")
-                                    .arg(QString::fromUtf8(ormali::city(k).name.data(),
-                                                           ormali::city(k).name.size()))
+                                    .arg(ormali::toQString(ormali::city(k).name))
                                     .arg(centre.x())
                                     .arg(centre.y())));
             QCOMPARE(dot(k)->fill(), QColor(0, 255, 0));

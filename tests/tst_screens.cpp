@@ -1,4 +1,4 @@
-// The windows on real screens: a private X server of the size the run names
+// The windows on real screens: a private X server (support/xserver.h) of the size the run names
 // (ORMALI_TEST_SCREEN, "1024x768" by default; QT_SCALE_FACTOR or ORMALI_TEST_XFT_DPI for a
 // denser one) with Openbox, and panels (docks that reserve a strip of the screen) started as
 // other programs. The main window keeps (100, 5) wherever it fits in the screen's usable area and
@@ -6,8 +6,8 @@
 // comes or goes and when a screen goes; the task bars and switchers list only the main window.
 // Clicks are real ones, through the X server, so that a control under a panel or off the
 // screen cannot be reached.
-#include "privatex.h"
 #include "windowfixture.h"
+#include "xserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -430,14 +430,11 @@ int main(int argc, char *argv[])
     if (argc == 4 && std::strcmp(argv[1], "--panel") == 0)
         return panelMain(argc, argv);
 
-    PrivateX x;
-    if (!x.start(screenSize())) {
-        std::fprintf(stderr, "tst_screens: Xvfb did not start (package xvfb)\n");
+    XvfbServer x;
+    if (!x.start(screenSize().toStdString() + "x24"))
         return 1;
-    }
-    display = x.display();
-    qputenv("DISPLAY", display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    x.useInThisProcess();
+    display = QByteArray::fromStdString(x.display());
     if (qEnvironmentVariableIsSet("ORMALI_TEST_XFT_DPI")) {
         QProcess xrdb;
         xrdb.setProcessEnvironment(displayEnvironment());

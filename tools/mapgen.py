@@ -12,8 +12,9 @@ Geographic data, all read through the `gmt` program:
   * GSHHG shorelines (land and lakes),  packages gmt-gshhg-*
   * WDBII rivers,                        packages gmt-gshhg-*
   * DCW country polygons,                package gmt-dcw
-Our own data in tools/data: city coordinates and dot positions, mountain
-range outlines, river corridors.
+Our own data in tools/data: city coordinates, dot positions and markers
+(the dots and markers are the quiz's own, which tests/tst_assets.cpp checks),
+mountain range outlines, river corridors.
 
 The map is drawn in a conic projection (Lambert conformal, parallels 44 and
 49, centred on 46.5N 3E), fitted to the fixed dot positions by a least-squares
@@ -90,9 +91,10 @@ def read_cities():
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            num, name, lon, lat, left, top = line.split(",")
+            num, name, lon, lat, left, top, marker = line.split(",")
             cities.append(dict(num=int(num), name=name, lon=float(lon),
-                               lat=float(lat), left=int(left), top=int(top)))
+                               lat=float(lat), left=int(left), top=int(top),
+                               marker=marker == "1"))
     return cities
 
 
@@ -497,16 +499,13 @@ def render(scale, geo, fit, corsica, rivers, cities):
 
     # Red markers, a disc of radius 3.5 (1x) centred on each dot.
     for c in cities:
-        if c["num"] in NO_MARKER:
+        if not c["marker"]:
             continue
         cx, cy = to_scaled(*dot_centre(c), scale)
         r = 3.5 * scale
         y, x = np.ogrid[:HEIGHT * scale, :WIDTH * scale]
         img[(x - cx) ** 2 + (y - cy) ** 2 <= r * r] = RED
     return img
-
-
-NO_MARKER = {3, 21, 51}  # Arras, Lens, Valenciennes
 
 
 def save_palette_png(arr, path, palette):

@@ -1,11 +1,11 @@
 // XDesktop: a private X display with a window manager, for tests of what only a real window
 // system does (activation, minimising, closing by the window manager).
 //
-// It starts a private X server (XvfbServer, which also points DISPLAY at it) and Openbox on it,
+// It starts a private X server (XvfbServer), points this process at it, starts Openbox on it,
 // and stops both when destroyed. xdotool acts as the user: it activates, minimises and clicks.
 #pragma once
 
-#include "xvfb.h"
+#include "xserver.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-
 XDesktop::~XDesktop()
 {
     if (m_wm.state() != QProcess::NotRunning) {
@@ -23,7 +22,8 @@ bool XDesktop::start()
         m_error = QStringLiteral("Xvfb did not start (is the xvfb package installed?)");
         return false;
     }
-    m_display = qgetenv("DISPLAY");
+    m_server.useInThisProcess();
+    m_display = QByteArray::fromStdString(m_server.display());
     const QByteArray number = m_display.mid(1);
 
     // Openbox runs its start-up command once it manages the screen.

@@ -9,6 +9,8 @@
 #include "catalogue.h"
 #include "controls.h"
 #include "desktop.h"
+#include "layout.h"
+#include "probes.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -48,18 +50,15 @@ struct WindowFixture
 
     template <typename T = QWidget> T *control(const QString &name) const
     {
-        return form->findChild<T *>(name);
+        return ormali::testing::control<T>(form.get(), name);
     }
-    CircleShape *dot(int k) const { return control<CircleShape>(QStringLiteral("sp%1").arg(k)); }
+    CircleShape *dot(int k) const { return ormali::testing::dot(form.get(), k); }
     TextLabel *label(const QString &name) const { return control<TextLabel>(name); }
     QPushButton *button(const QString &name) const { return control<QPushButton>(name); }
 
     // A point of the box of city k's dot, from its top-left corner (the circle's centre by
     // default).
-    QPoint inDot(int k, QPoint offset = {4, 8}) const
-    {
-        return QPoint(ormali::city(k).dotLeft, ormali::city(k).dotTop) + offset;
-    }
+    QPoint inDot(int k, QPoint offset = {4, 8}) const { return ormali::testing::inDot(k, offset); }
     QPoint centreOf(const QString &name) const { return control(name)->geometry().center(); }
 
     void click(QPoint pos, Qt::MouseButton button = Qt::LeftButton)
@@ -102,33 +101,11 @@ struct WindowFixture
         game().Pays_Suivant();
     }
 
-    // One character per city: 'b' blue, 'g' lime, 'r' red.
-    QString dots() const
-    {
-        QString s;
-        for (int k = 1; k <= ormali::cityCount; ++k) {
-            const QColor c = dot(k)->fill();
-            s += c == QColor(0, 0, 255)   ? u'b'
-                 : c == QColor(0, 255, 0) ? u'g'
-                 : c == QColor(255, 0, 0) ? u'r'
-                                          : u'?';
-        }
-        return s;
-    }
-    // One character per city: '1' when its name label is visible.
-    QString names() const
-    {
-        QString s;
-        for (int k = 1; k <= ormali::cityCount; ++k)
-            s += label(QStringLiteral("lp%1").arg(k))->isVisible() ? u'1' : u'0';
-        return s;
-    }
-    QString text(const QString &name) const
-    {
-        if (auto *l = label(name))
-            return l->text();
-        return button(name)->text();
-    }
+    // One character per city: 'b' blue, 'g' lime, 'r' red (boardcode.h).
+    QString dots() const { return ormali::testing::dots(form.get()); }
+    // One character per city: '1' when its name label is shown.
+    QString names() const { return ormali::testing::names(form.get()); }
+    QString text(const QString &name) const { return ormali::testing::text(form.get(), name); }
     QString focusName() const
     {
         QWidget *f = form->focusWidget();

@@ -1,0 +1,69 @@
+#include "probes.h"
+
+#include "boardcode.h"
+#include "catalogue.h"
+#include "controls.h"
+#include "qtext.h"
+
+#include <QAbstractButton>
+
+namespace ormali::testing {
+
+CircleShape *dot(const QWidget *window, int k)
+{
+    return control<CircleShape>(window, toQString(dotName(k)));
+}
+
+TextLabel *nameLabel(const QWidget *window, int k)
+{
+    return control<TextLabel>(window, toQString(labelName(k)));
+}
+
+QString text(const QWidget *window, const QString &name)
+{
+    if (auto *label = control<TextLabel>(window, name))
+        return label->text();
+    if (auto *button = control<QAbstractButton>(window, name))
+        return button->text();
+    return QStringLiteral("<no control %1>").arg(name);
+}
+
+bool isShown(const QWidget *window, const QString &name)
+{
+    const QWidget *w = control(window, name);
+    return w && !w->isHidden();
+}
+
+bool isEnabled(const QWidget *window, const QString &name)
+{
+    const QWidget *w = control(window, name);
+    return w && w->isEnabled();
+}
+
+QString dots(const QWidget *window)
+{
+    return perCity([window](int k) {
+        const CircleShape *d = dot(window, k);
+        return d ? colourLetter(d->fill()) : '?';
+    });
+}
+
+QString names(const QWidget *window)
+{
+    return perCity([window](int k) {
+        const TextLabel *l = nameLabel(window, k);
+        return l && !l->isHidden() ? '1' : '0';
+    });
+}
+
+QPoint inDot(int k, QPoint offset)
+{
+    return QPoint(city(k).dotLeft, city(k).dotTop) + offset;
+}
+
+QImage grabbed(QWidget *window)
+{
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace ormali::testing

@@ -1,0 +1,41 @@
+// XvfbServer: a private X server, for what needs a real window system: activation between
+// windows, real pointer moves with their enter and leave, the desktop's opener, a window
+// manager (XDesktop), and the start-up benchmark under X11.
+//
+// Xvfb picks a free display itself (-displayfd) and writes its number once it accepts clients,
+// so servers started side by side, by other tests or by other people on the machine, never
+// meet. The server goes with the process that started it, even when that process dies.
+// Standard C++ and POSIX only, so that the benchmarks can use it without Qt.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class XvfbServer
+{
+public:
+    XvfbServer() = default;
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+    ~XvfbServer() { stop(); }
+
+    // Starts Xvfb with one screen of that size and depth; false, with a message on stderr,
+    // when it did not start (Xvfb missing) or did not become ready within 20 seconds.
+    bool start(const std::string &screen = "1024x768x24");
+
+    // Stops the server, and removes the runtime folder useInThisProcess() made.
+    void stop();
+
+    // ":N" while the server runs; empty otherwise.
+    const std::string &display() const { return m_display; }
+
+    // Points this process at the server, for a test's main() before its QApplication: DISPLAY,
+    // QT_QPA_PLATFORM=xcb, and XDG_RUNTIME_DIR when it is unset (a private folder).
+    void useInThisProcess();
+
+private:
+    pid_t m_pid = -1;
+    int m_pipe = -1;
+    std::string m_display;
+    std::string m_runtimeDir;
+};

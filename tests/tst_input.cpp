@@ -1,0 +1,306 @@
+// The main window's input rules without a window: what each key does (keys::decode), where Tab
+// takes the focus (keys::nextFocus), and which control a mouse release belongs to (MouseRouter).
+// The window tests (tst_mainwindow) check the same rules through the real window.
+#include "keydecoder.h"
+#include "mouserouter.h"
+
+#include <QTest>
+
+using namespace ormali::keys;
+
+Q_DECLARE_METATYPE(ormali::keys::Action)
+
+namespace ormali::keys {
+
+// The action's name in a failure's message.
+char *toString(Action action)
+{
+    static const char *const names[] = {"NotHandled",   "Swallow",    "Help",
+                                        "ContextMenu",  "FocusNext",  "FocusPrevious",
+                                        "ClickFocused", "ClickButton"};
+    return qstrdup(names[int(action)]);
+}
+
+} // namespace ormali::keys
+
+namespace {
+
+// The five buttons in tab order, one character each ("cpvfa"): an enabled button by its
+// letter, upper case when it has the focus; a disabled one as '-', or '_' when it has the focus.
+// "C--fa" is the window before a game, the focus on "&Commencer". The accelerators are those of
+// the window: C, P, V, F, and none for "à propos...".
+Buttons buttonsFrom(const QString &state)
+{
+    Buttons b;
+    b.letters = {'C', 'P', 'V', 'F', 0};
+    for (int i = 0; i < buttonCount; ++i) {
+        const QChar c = state[i];
+        b.enabled[std::size_t(i)] = c != u'-' && c != u'_';
+        if (c.isUpper() || c == u'_')
+            b.focused = i;
+    }
+    return b;
+}
+
+} // namespace
+
+class tst_Input : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keys_data();
+    void keys();
+    void latinLetters();
+    void tabOrder_data();
+    void tabOrder();
+    void mouseRouting_data();
+    void mouseRouting();
+};
+
+void tst_Input::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("letter"); // -1: the key's own Latin letter
+    QTest::addColumn<bool>("autoRepeat");
+    // The buttons as buttonsFrom() reads them; with no upper case nor '_', the window itself
+    // has the focus.
+    QTest::addColumn<QString>("buttons");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("beforeShortcuts");
+
+    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
+              alt = Qt::AltModifier, meta = Qt::MetaModifier, keypad = Qt::KeypadModifier;
+    const QString start = QStringLiteral("C--fa"); // before a game, on "&Commencer"
+    const QString game = QStringLiteral("cpvfa");  // in a game, the focus on the window
+    auto row = [](const char *name, int key, int mods, const QString &buttons, Action action,
+                  int button = -1, bool before = false, int letter = -1, bool repeat = false) {
+        QTest::newRow(name) << key << mods << letter << repeat << buttons << action << button
+                            << before;
+    };
+    using A = Action;
+
+    row("F1 on a button", Qt::Key_F1, none, start, A::Help, -1, true);
+    row("F1 on the window", Qt::Key_F1, none, game, A::Help, -1, true);
+    row("Shift+F1", Qt::Key_F1, shift, start, A::NotHandled);
+    row("Ctrl+F1", Qt::Key_F1, ctrl, start, A::NotHandled);
+    row("Alt+F1", Qt::Key_F1, alt, game, A::NotHandled);
+    row("auto-repeated F1 acts as a press", Qt::Key_F1, none, start, A::Help, -1, true, -1, true);
+    row("menu key on a button", Qt::Key_Menu, none, start, A::ContextMenu);
+    row("menu key on the window", Qt::Key_Menu, none, game, A::ContextMenu);
+
+    row("Tab", Qt::Key_Tab, none, start, A::FocusNext);
+    row("Tab from the window", Qt::Key_Tab, none, game, A::FocusNext);
+    row("Shift+Tab as Tab with Shift", Qt::Key_Tab, shift, start, A::FocusPrevious);
+    row("Shift+Tab as Backtab", Qt::Key_Backtab, shift, start, A::FocusPrevious);
+    row("Ctrl+Tab", Qt::Key_Tab, ctrl, start, A::NotHandled);
+    row("Alt+Tab", Qt::Key_Tab, alt, start, A::NotHandled);
+    row("Meta+Tab", Qt::Key_Tab, meta, start, A::NotHandled);
+    row("Alt+Shift+Tab", Qt::Key_Backtab, alt | shift, start, A::NotHandled);
+    row("Right on a button", Qt::Key_Right, none, start, A::FocusNext);
+    row("Down on a button", Qt::Key_Down, none, start, A::FocusNext);
+    row("Left on a button", Qt::Key_Left, none, start, A::FocusPrevious);
+    row("Up on a button", Qt::Key_Up, none, start, A::FocusPrevious);
+    row("Right on the window", Qt::Key_Right, none, game, A::Swallow);
+    row("Up on the window", Qt::Key_Up, none, game, A::Swallow);
+
+    row("Return on a button", Qt::Key_Return, none, start, A::ClickFocused);
+    row("Enter of the keypad on a button", Qt::Key_Enter, keypad, start, A::ClickFocused);
+    row("Return on the window", Qt::Key_Return, none, game, A::Swallow);
+    row("Return on a disabled button", Qt::Key_Return, none, "c_vfa", A::Swallow);
+    row("Space on a button is the button's", Qt::Key_Space, none, start, A::NotHandled);
+    row("Space on the window", Qt::Key_Space, none, game, A::Swallow);
+
+    row("C alone", Qt::Key_C, none, start, A::ClickButton, 0, true);
+    row("Alt+C", Qt::Key_C, alt, start, A::ClickButton, 0, true);
+    row("Shift+C", Qt::Key_C, shift, start, A::ClickButton, 0, true);
+    row("Ctrl+C", Qt::Key_C, ctrl, start, A::NotHandled);
+    row("Meta+C", Qt::Key_C, meta, start, A::NotHandled);
+    row("P of a disabled button is taken and ignored", Qt::Key_P, none, start, A::Swallow, -1,
+        true);
+    row("Alt+P in a game", Qt::Key_P, alt, game, A::ClickButton, 1, true);
+    row("V from the window", Qt::Key_V, none, game, A::ClickButton, 2, true);
+    row("F on a button", Qt::Key_F, none, start, A::ClickButton, 3, true);
+    row("a letter of no button", Qt::Key_X, none, game, A::NotHandled);
+    row("a digit", Qt::Key_1, none, game, A::NotHandled);
+    row("a key of another script standing for C", 0x0441, none, start, A::ClickButton, 0, true,
+        'C');
+    row("a Latin key standing for no letter", Qt::Key_C, none, start, A::NotHandled, -1, false, 0);
+}
+
+void tst_Input::keys()
+{
+    // Catches a key rule broken in the one place that decides them: an accelerator that needs
+    // Alt or fires with Ctrl or on a disabled button, F1 with modifiers, arrows or Enter acting
+    // on the window itself, Tab with Ctrl or Alt, or a letter matched by its key code instead
+    // of the letter it stands for.
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, letter);
+    QFETCH(bool, autoRepeat);
+    QFETCH(QString, buttons);
+    QFETCH(Action, action);
+    QFETCH(int, button);
+    QFETCH(bool, beforeShortcuts);
+
+    const Key k{.key = key,
+                .modifiers = Qt::KeyboardModifiers(modifiers),
+                .letter = letter < 0 ? latinLetter(key) : char(letter),
+                .autoRepeat = autoRepeat};
+    const Decision d = decode(k, buttonsFrom(buttons));
+    QCOMPARE(d.action, action);
+    QCOMPARE(d.button, button);
+    QCOMPARE(d.beforeShortcuts, beforeShortcuts);
+}
+
+void tst_Input::latinLetters()
+{
+    // Catches letters off by one at either end of the alphabet, or a non-letter key taken for
+    // one.
+    QCOMPARE(latinLetter(Qt::Key_A), 'A');
+    QCOMPARE(latinLetter(Qt::Key_Z), 'Z');
+    QCOMPARE(latinLetter(Qt::Key_C), 'C');
+    for (int key : {int(Qt::Key_At), int(Qt::Key_BracketLeft), int(Qt::Key_0), int(Qt::Key_F1),
+                    0x0441, int(Qt::Key_Space)})
+        QCOMPARE(latinLetter(key), char(0));
+}
+
+void tst_Input::tabOrder_data()
+{
+    QTest::addColumn<QString>("enabled"); // the five buttons in tab order, '1' enabled
+    QTest::addColumn<int>("from");        // -1: the window itself
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("to");
+    QTest::newRow("Tab skips disabled buttons") << "10011" << 0 << true << 3;
+    QTest::newRow("Tab wraps around") << "10011" << 4 << true << 0;
+    QTest::newRow("Shift+Tab wraps around") << "10011" << 0 << false << 4;
+    QTest::newRow("Shift+Tab skips disabled buttons") << "11001" << 4 << false << 1;
+    QTest::newRow("from the window, Tab to the first enabled") << "01111" << -1 << true << 1;
+    QTest::newRow("from the window, Shift+Tab to the last") << "11110" << -1 << false << 3;
+    QTest::newRow("the only enabled button keeps the focus") << "00100" << 2 << true << 2;
+    QTest::newRow("no button enabled") << "00000" << -1 << true << -1;
+}
+
+void tst_Input::tabOrder()
+{
+    // Catches Tab stopping on a disabled button, not wrapping around, or starting from the
+    // wrong end when the window itself has the focus.
+    QFETCH(QString, enabled);
+    QFETCH(int, from);
+    QFETCH(bool, forward);
+    QFETCH(int, to);
+    std::array<bool, buttonCount> e{};
+    for (int i = 0; i < buttonCount; ++i)
+        e[std::size_t(i)] = enabled[i] == u'1';
+    QCOMPARE(nextFocus(e, from, forward), to);
+}
+
+void tst_Input::mouseRouting_data()
+{
+    // Steps "press|dpress|mpress|release L|R|M at; ...", where at is a control ("a", "b", "c")
+    // or "-" for none (the map's margin, or outside the window). dpress is the double-click
+    // event Qt sends after the second press of a double-click; mpress a press while a popup
+    // menu is open. The buttons held are those pressed and not yet released.
+    QTest::addColumn<QString>("steps");
+    // What each release does, in order: the control it goes to, or "-"; "*" marks the left
+    // release of a double-click's second press, "+menu" a release that opens the menu.
+    QTest::addColumn<QString>("deliveries");
+    QTest::addColumn<int>("clicks"); // presses that count as clicks on the window
+
+    QTest::newRow("left click") << "press L a; release L a"
+                                << "a" << 1;
+    QTest::newRow("left press captures: released over another control") << "press L a; release L b"
+                                                                        << "a" << 1;
+    QTest::newRow("left press captures: released outside") << "press L a; release L -"
+                                                           << "a" << 1;
+    QTest::newRow("left press on no control, released on one") << "press L -; release L a"
+                                                               << "-" << 1;
+    QTest::newRow("right release goes to the control under the pointer") << "press R a; release R b"
+                                                                         << "b+menu" << 1;
+    QTest::newRow("middle release likewise, without the menu") << "press M a; release M b"
+                                                               << "b" << 1;
+    QTest::newRow("right release on no control opens no menu") << "press R a; release R -"
+                                                               << "-" << 1;
+    QTest::newRow("right release while the left holds a control")
+        << "press L a; press R b; release R b; release L b"
+        << "a+menu a" << 2;
+    QTest::newRow("middle release while the left holds no control")
+        << "press L -; press M b; release M b; release L -"
+        << "b -" << 2;
+    QTest::newRow("right release once the left is up")
+        << "press L a; press R b; release L c; release R c"
+        << "a c+menu" << 2;
+    QTest::newRow("release without its press") << "release L a; release R a"
+                                               << "- -" << 0;
+    QTest::newRow("a press that closes the menu is no click") << "mpress L a; release L a"
+                                                              << "-" << 0;
+    QTest::newRow("a right press that closes the menu is no click") << "mpress R a; release R a"
+                                                                    << "-" << 0;
+    QTest::newRow("the menu closed, the next click counts")
+        << "mpress L a; release L a; press L a; release L a"
+        << "- a" << 1;
+    QTest::newRow("double-click: the second release repeated")
+        << "press L a; release L a; press L a; dpress L a; release L a"
+        << "a a*" << 3;
+    QTest::newRow("after a double-click a click is new")
+        << "press L a; release L a; press L a; dpress L a; release L a; press L a; release L a"
+        << "a a* a" << 4;
+    QTest::newRow("double right click: two menus")
+        << "press R a; release R a; press R a; dpress R a; release R a"
+        << "a+menu a+menu" << 3;
+}
+
+void tst_Input::mouseRouting()
+{
+    // Catches a release given to the wrong control: the left button's capture lost, right and
+    // middle releases given to the pressed control (Qt's own rule) or to the left's capture once
+    // it is over, a release without its press, a press that closes the menu counted as a
+    // click, or the second click of a double-click not told apart.
+    QFETCH(QString, steps);
+    QFETCH(QString, deliveries);
+    QFETCH(int, clicks);
+
+    QObject a, b, c;
+    a.setObjectName(QStringLiteral("a"));
+    b.setObjectName(QStringLiteral("b"));
+    c.setObjectName(QStringLiteral("c"));
+    auto control = [&](const QString &name) -> QObject * {
+        for (QObject *o : {&a, &b, &c})
+            if (o->objectName() == name)
+                return o;
+        return nullptr;
+    };
+
+    MouseRouter router;
+    Qt::MouseButtons held;
+    QStringList got;
+    int counted = 0;
+    for (const QString &step : steps.split(u';')) {
+        const QStringList w = step.trimmed().split(u' ');
+        QCOMPARE(w.size(), 3);
+        const Qt::MouseButton button = w[1] == u"L"   ? Qt::LeftButton
+                                       : w[1] == u"R" ? Qt::RightButton
+                                                      : Qt::MiddleButton;
+        QObject *at = control(w[2]);
+        if (w[0] == u"release") {
+            held &= ~button;
+            const MouseRouter::Delivery d = router.release({button, held, at});
+            got << (d.control ? d.control->objectName() : QStringLiteral("-")) +
+                       (d.repeated ? QStringLiteral("*") : QString()) +
+                       (d.openMenu ? QStringLiteral("+menu") : QString());
+        } else {
+            held |= button;
+            counted += router.press({.button = button,
+                                     .doubleClick = w[0] == u"dpress",
+                                     .under = at,
+                                     .menuOpen = w[0] == u"mpress"});
+        }
+    }
+    QCOMPARE(got.join(u' '), deliveries);
+    QCOMPARE(counted, clicks);
+}
+
+QTEST_GUILESS_MAIN(tst_Input)
+#include "tst_input.moc"
