@@ -200,6 +200,7 @@ private slots:
     void gameFinishedByRealClicksUnderAPanel();
     void followsAPanelThatComesAndGoes();
     void placedAgainWhenItsScreenGoes();
+    void aboutWindowOffTaskBarsAtEveryShowing_data();
     void aboutWindowOffTaskBarsAtEveryShowing();
     void aboutWindowCoverableByTheMainWindow();
 
@@ -374,14 +375,24 @@ void TestScreens::placedAgainWhenItsScreenGoes()
     QCOMPARE(f.about->pos(), QPoint(245, 146));
 }
 
+void TestScreens::aboutWindowOffTaskBarsAtEveryShowing_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("shown again once the main window is active") << false;
+    // The window manager may drop the states of the hidden window after it is shown again.
+    QTest::newRow("shown again at once") << true;
+}
+
 void TestScreens::aboutWindowOffTaskBarsAtEveryShowing()
 {
     // Catches a second task-bar entry ("Auteur"): the skip states missing, or set only at the
-    // first showing (the window manager drops them when the window is hidden), or the About
-    // window made transient for the main window (it could no longer be covered by it).
+    // first showing (the window manager drops them when the window is hidden, sometimes after
+    // it is shown again), or the About window made transient for the main window (it could no
+    // longer be covered by it).
+    QFETCH(bool, atOnce);
     WindowFixture f;
     QVERIFY(f.ready());
-    for (int showing = 1; showing <= 3; ++showing) {
+    for (int showing = 1; showing <= 5; ++showing) {
         f.form->Button1Click();
         QTRY_VERIFY(f.about->isActiveWindow());
         QTRY_VERIFY2(netWmState(f.about.get()).contains(u"_NET_WM_STATE_SKIP_TASKBAR"),
@@ -394,7 +405,8 @@ void TestScreens::aboutWindowOffTaskBarsAtEveryShowing()
                 {"-id", QString::number(f.about->winId()), "WM_TRANSIENT_FOR"});
         QVERIFY2(transient.contains(u"not found"), qPrintable(transient));
         f.about->Button1Click(); // "&Retour"
-        QTRY_VERIFY(f.form->isActiveWindow());
+        if (!atOnce)
+            QTRY_VERIFY(f.form->isActiveWindow());
     }
 }
 
