@@ -391,7 +391,8 @@ keys::Decision TForm1::decideKey(const QKeyEvent *event) const
     buttons.focused = int(m_tabOrder.indexOf(qobject_cast<QPushButton *>(focusWidget())));
     return keys::decode({.key = event->key(),
                          .modifiers = event->modifiers(),
-                         .letter = keys::latinLetter(event->key()),
+                         .letter = keys::keyLetter(event->key(), event->nativeScanCode(),
+                                                   QGuiApplication::platformName()),
                          .autoRepeat = event->isAutoRepeat()},
                         buttons);
 }

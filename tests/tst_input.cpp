@@ -1,5 +1,6 @@
-// The main window's input rules without a window: what each key does (keys::decode), where Tab
-// takes the focus (keys::nextFocus), and which control a mouse release belongs to (MouseRouter).
+// The main window's input rules without a window: what each key does (keys::decode), which Latin
+// letter a key stands for (keys::keyLetter), where Tab takes the focus (keys::nextFocus), and
+// which control a mouse release belongs to (MouseRouter).
 // The window tests (tst_mainwindow) check the same rules through the real window.
 #include "keydecoder.h"
 #include "mouserouter.h"
@@ -52,6 +53,8 @@ private slots:
     void keys_data();
     void keys();
     void latinLetters();
+    void keyLetters_data();
+    void keyLetters();
     void tabOrder_data();
     void tabOrder();
     void mouseRouting_data();
@@ -127,6 +130,8 @@ void tst_Input::keys_data()
     row("a digit", Qt::Key_1, none, game, A::NotHandled);
     row("a key of another script standing for C", 0x0441, none, start, A::ClickButton, 0, true,
         'C');
+    row("Alt and a key of another script standing for C", 0x0421, alt, start, A::ClickButton, 0,
+        true, 'C');
     row("a Latin key standing for no letter", Qt::Key_C, none, start, A::NotHandled, -1, false, 0);
 }
 
@@ -165,6 +170,64 @@ void tst_Input::latinLetters()
     for (int key : {int(Qt::Key_At), int(Qt::Key_BracketLeft), int(Qt::Key_0), int(Qt::Key_F1),
                     0x0441, int(Qt::Key_Space)})
         QCOMPARE(latinLetter(key), char(0));
+}
+
+void tst_Input::keyLetters_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("scanCode"); // the X/xkb key code where the platform gives one
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QChar>("letter"); // u'-': none
+    const QString x11 = QStringLiteral("xcb"), wayland = QStringLiteral("wayland");
+    auto row = [](const char *name, int key, int scanCode, const QString &platform, char letter) {
+        QTest::newRow(name) << key << scanCode << platform << QChar::fromLatin1(letter);
+    };
+    // The keys of C, P, V, F and R on a US keyboard are 54, 33, 55, 41 and 27.
+    row("C on a US keyboard", Qt::Key_C, 54, x11, 'C');
+    row("Russian С on the key of C", 0x0421, 54, x11, 'C');
+    row("Russian З on the key of P", 0x0417, 33, x11, 'P');
+    row("Russian М on the key of V", 0x041c, 55, x11, 'V');
+    row("Russian А on the key of F", 0x0410, 41, x11, 'F');
+    row("Russian К on the key of R", 0x041a, 27, x11, 'R');
+    row("Greek Ψ on the key of C, Wayland", 0x03a8, 54, wayland, 'C');
+    row("Greek Π on the key of P, wayland-egl", 0x03a0, 33, QStringLiteral("wayland-egl"), 'P');
+    row("Hebrew ב on the key of C", 0x05d1, 54, x11, 'C');
+    row("Hebrew ר on the key of R", 0x05e8, 27, x11, 'R');
+    row("Hebrew slash on the key of Q", Qt::Key_Slash, 24, x11, 'Q');
+    row("French A on the key of Q keeps its own", Qt::Key_A, 24, x11, 'A');
+    row("French Q on the key of A keeps its own", Qt::Key_Q, 38, x11, 'Q');
+    row("French M beside L keeps its own", Qt::Key_M, 47, x11, 'M');
+    row("French comma on the key of M", Qt::Key_Comma, 58, x11, 'M');
+    row("first of the top row", 0x0419, 24, x11, 'Q');
+    row("last of the top row", 0x0417, 33, x11, 'P');
+    row("first of the middle row", 0x0424, 38, x11, 'A');
+    row("last of the middle row", 0x0414, 46, x11, 'L');
+    row("first of the bottom row", 0x042f, 52, x11, 'Z');
+    row("last of the bottom row", 0x042c, 58, x11, 'M');
+    row("Russian Х beside P is no letter", 0x0425, 34, x11, '-');
+    row("Russian Ж beside L is no letter", 0x0416, 47, x11, '-');
+    row("Russian Б beside M is no letter", 0x0411, 59, x11, '-');
+    row("the code before Q's (Tab) is no letter", 0x0430, 23, x11, '-');
+    row("the code before A's (Ctrl) is no letter", 0x0430, 37, x11, '-');
+    row("the code before Z's (backslash) is no letter", 0x0430, 51, x11, '-');
+    row("F1 is no letter", Qt::Key_F1, 67, x11, '-');
+    row("no scan code", 0x0421, 0, x11, '-');
+    row("the offscreen platform has no key codes", 0x0421, 54, QStringLiteral("offscreen"), '-');
+    row("Windows scan codes are not X key codes", 0x0421, 46, QStringLiteral("windows"), '-');
+}
+
+void tst_Input::keyLetters()
+{
+    // Catches accelerators that need a Latin layout: a letter of another script not mapped to
+    // the key's US letter, a table off by one key at the end of a row, a French keyboard's own
+    // letters replaced by the US ones of their keys, or a scan code read as an X key code on a
+    // platform where it is not one.
+    QFETCH(int, key);
+    QFETCH(int, scanCode);
+    QFETCH(QString, platform);
+    QFETCH(QChar, letter);
+    const char got = keyLetter(key, std::uint32_t(scanCode), platform);
+    QCOMPARE(QChar::fromLatin1(got ? got : '-'), letter);
 }
 
 void tst_Input::tabOrder_data()
