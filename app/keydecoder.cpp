@@ -34,7 +34,8 @@ Decision decode(const Key &key, const Buttons &buttons)
     case Qt::Key_F1:
         if (mods != Qt::NoModifier)
             return act(Action::NotHandled);
-        return {Action::Help, -1, true};
+        // Held down, it opens the help once: each repeat would hand the file over again.
+        return {key.autoRepeat ? Action::Swallow : Action::Help, -1, true};
     case Qt::Key_Menu:
         return act(Action::ContextMenu);
     case Qt::Key_Tab:
@@ -98,6 +99,19 @@ char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform)
         return own;
     const bool xkb = platform == u"xcb" || platform.startsWith(u"wayland");
     return xkb ? usLetterAt(nativeScanCode) : 0;
+}
+
+bool RepeatDetector::isRepeat(const Event &press) const
+{
+    if (press.autoRepeat)
+        return true;
+    return press.scanCode != 0 && press.scanCode == m_lastRelease.scanCode &&
+           press.time == m_lastRelease.time;
+}
+
+void RepeatDetector::released(const Event &release)
+{
+    m_lastRelease = release;
 }
 
 int nextFocus(const std::array<bool, buttonCount> &enabled, int from, bool forward)

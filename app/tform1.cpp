@@ -303,7 +303,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == this || m_tabOrder.contains(watched)) {
-        if (event->type() == QEvent::ShortcutOverride) {
+        if (event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            m_repeats.released({key->nativeScanCode(), key->timestamp(), key->isAutoRepeat()});
+        } else if (event->type() == QEvent::ShortcutOverride) {
             // Taking the key here keeps Qt's own mnemonics and the menu's F1 from acting on it:
             // the window handles it as a key press.
             auto *key = static_cast<QKeyEvent *>(event);
@@ -393,7 +396,8 @@ keys::Decision TForm1::decideKey(const QKeyEvent *event) const
                          .modifiers = event->modifiers(),
                          .letter = keys::keyLetter(event->key(), event->nativeScanCode(),
                                                    QGuiApplication::platformName()),
-                         .autoRepeat = event->isAutoRepeat()},
+                         .autoRepeat = m_repeats.isRepeat(
+                             {event->nativeScanCode(), event->timestamp(), event->isAutoRepeat()})},
                         buttons);
 }
 

@@ -1,10 +1,11 @@
 // The windows' input on a real X desktop (a private Xvfb with Openbox, support/xdesktop.h), for
 // what only the X server shows: keyboard layouts of other scripts (setxkbmap) with the physical
-// keys pressed by their X key codes.
+// keys pressed by their X key codes, and keys held down and repeated by the X server itself.
 #include "layout.h"
 #include "windowfixture.h"
 #include "xdesktop.h"
 
+#include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -18,7 +19,8 @@ XDesktop *desktop = nullptr;
 
 // The X key codes (evdev code + 8) of the keys that carry these on a US keyboard.
 namespace code {
-constexpr int C = 54, P = 33, V = 55, F = 41, R = 27, F1 = 67, AltL = 64, ShiftL = 50;
+constexpr int C = 54, P = 33, V = 55, F = 41, R = 27, F1 = 67, Menu = 135, Down = 116, Return = 36,
+              AltL = 64, ShiftL = 50;
 }
 
 QString id(QWidget *w)
@@ -38,6 +40,14 @@ void press(int keycode, QList<int> modifiers = {})
     desktop->xdotool(args);
 }
 
+// Holds the key of that X key code down for ms milliseconds, so that the X server repeats it.
+void hold(int keycode, int ms)
+{
+    desktop->xdotool({QStringLiteral("keydown"), QString::number(keycode)});
+    QTest::qWait(ms);
+    desktop->xdotool({QStringLiteral("keyup"), QString::number(keycode)});
+}
+
 // Sets the X server's keyboard layout, as a user does; false when setxkbmap failed.
 bool setLayout(const QString &layout)
 {
@@ -45,6 +55,27 @@ bool setLayout(const QString &layout)
                              {QStringLiteral("-display"), QString::fromLatin1(desktop->display()),
                               QStringLiteral("-layout"), layout}) == 0;
 }
+
+// Counts the key presses of one X key code that reach the program's windows (the main window,
+// its menu, the About window), each once.
+class PressCounter : public QObject
+{
+public:
+    explicit PressCounter(int keycode) : m_keycode(keycode) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && qobject_cast<QWindow *>(watched) &&
+            static_cast<QKeyEvent *>(event)->nativeScanCode() == quint32(m_keycode))
+            ++count;
+        return false;
+    }
+
+private:
+    int m_keycode;
+};
 
 } // namespace
 
@@ -57,6 +88,8 @@ private slots:
     void cleanupTestCase();
     void lettersUnderEveryLayout_data();
     void lettersUnderEveryLayout();
+    void heldKeys_data();
+    void heldKeys();
 };
 
 void tst_DesktopInput::initTestCase()
@@ -164,6 +197,67 @@ void tst_DesktopInput::lettersUnderEveryLayout()
         QTest::qWait(step.modifiers.contains(code::AltL) ? 250 : 50);
         QVERIFY2(state() == step.after, qPrintable(failure()));
     }
+}
+
+// ---- Held keys ------------------------------------------------------------------------------
+
+void tst_DesktopInput::heldKeys_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("keycode"); // the key held
+    QTest::addColumn<int>("helps");   // hand-offs of the help file
+    QTest::addColumn<QString>("after");
+    // The X server repeats a held key after 660 ms, 25 times a second.
+    QTest::newRow("F1 held on a button") << "button" << code::F1 << 1 << "rang 0";
+    QTest::newRow("F1 held on the window itself") << "window" << code::F1 << 1 << "rang 0";
+    QTest::newRow("F1 held, then pressed again") << "again" << code::F1 << 2 << "rang 0";
+    QTest::newRow("menu key held") << "button" << code::Menu << 0 << "rang 0, menu";
+    QTest::newRow("Enter held on the menu's Aide") << "aide" << code::Return << 1 << "rang 1";
+    QTest::newRow("C held restarts on every repeat") << "button" << code::C << 0 << "rang 1";
+}
+
+void tst_DesktopInput::heldKeys()
+{
+    // Catches a held key that hands something to the desktop on every repeat: holding F1 for
+    // five seconds opened the help 109 times, and Qt marks only some of the X server's repeats
+    // as such. Also that a later press is new again, that the menu key held opens one menu,
+    // that Enter held on the menu's "Aide" opens the help once (its repeats then reach the start
+    // button, which restarts the game on each, as the rules have it), and that a held letter
+    // still clicks its button on every repeat.
+    QFETCH(QString, how);
+    QFETCH(int, keycode);
+    QFETCH(int, helps);
+    QFETCH(QString, after);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    QSignalSpy starts(f.button(QStringLiteral("re_commencer")), &QPushButton::clicked);
+    if (how == u"window")
+        f.form->setFocus();
+    if (how == u"aide") {
+        press(code::Menu);
+        QTRY_VERIFY(f.form->popupMenu()->isVisible());
+        press(code::Down);
+        QTRY_VERIFY(f.form->popupMenu()->activeAction());
+    }
+    PressCounter presses(keycode);
+    hold(keycode, 1300);
+    if (how == u"again")
+        press(keycode);
+    QTest::qWait(300);
+    qInfo("%s: %d presses reached the program, %d hand-offs, %lld starts", QTest::currentDataTag(),
+          presses.count, int(f.opened.size()), starts.count());
+    QVERIFY2(presses.count >= 10, "the X server did not repeat the key");
+    QCOMPARE(f.opened.size(), helps);
+    for (const QUrl &url : std::as_const(f.opened))
+        QCOMPARE(url, ormali::desktop::helpFile());
+    QString state = QStringLiteral("rang %1").arg(f.game().rang);
+    if (f.form->popupMenu()->isVisible())
+        state += QStringLiteral(", menu");
+    QCOMPARE(state, after);
+    if (keycode == code::C || how == u"aide")
+        QVERIFY2(starts.count() >= 10, "a held key clicked its button only once");
+    else
+        QCOMPARE(starts.count(), 0);
 }
 
 int main(int argc, char *argv[])

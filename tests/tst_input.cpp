@@ -1,6 +1,7 @@
 // The main window's input rules without a window: what each key does (keys::decode), which Latin
-// letter a key stands for (keys::keyLetter), where Tab takes the focus (keys::nextFocus), and
-// which control a mouse release belongs to (MouseRouter).
+// letter a key stands for (keys::keyLetter), whether a press repeats a held key
+// (keys::RepeatDetector), where Tab takes the focus (keys::nextFocus), and which control a mouse
+// release belongs to (MouseRouter).
 // The window tests (tst_mainwindow) check the same rules through the real window.
 #include "keydecoder.h"
 #include "mouserouter.h"
@@ -55,6 +56,8 @@ private slots:
     void latinLetters();
     void keyLetters_data();
     void keyLetters();
+    void repeats_data();
+    void repeats();
     void tabOrder_data();
     void tabOrder();
     void mouseRouting_data();
@@ -90,7 +93,10 @@ void tst_Input::keys_data()
     row("Shift+F1", Qt::Key_F1, shift, start, A::NotHandled);
     row("Ctrl+F1", Qt::Key_F1, ctrl, start, A::NotHandled);
     row("Alt+F1", Qt::Key_F1, alt, game, A::NotHandled);
-    row("auto-repeated F1 acts as a press", Qt::Key_F1, none, start, A::Help, -1, true, -1, true);
+    row("auto-repeated F1 opens nothing", Qt::Key_F1, none, start, A::Swallow, -1, true, -1, true);
+    row("auto-repeated F1 on the window", Qt::Key_F1, none, game, A::Swallow, -1, true, -1, true);
+    row("auto-repeated Shift+F1 stays Qt's", Qt::Key_F1, shift, start, A::NotHandled, -1, false, -1,
+        true);
     row("menu key on a button", Qt::Key_Menu, none, start, A::ContextMenu);
     row("menu key on the window", Qt::Key_Menu, none, game, A::ContextMenu);
 
@@ -132,6 +138,10 @@ void tst_Input::keys_data()
         'C');
     row("Alt and a key of another script standing for C", 0x0421, alt, start, A::ClickButton, 0,
         true, 'C');
+    row("held C clicks again", Qt::Key_C, none, start, A::ClickButton, 0, true, -1, true);
+    row("held P passes again", Qt::Key_P, none, game, A::ClickButton, 1, true, -1, true);
+    row("held Return clicks again", Qt::Key_Return, none, start, A::ClickFocused, -1, false, -1,
+        true);
     row("a Latin key standing for no letter", Qt::Key_C, none, start, A::NotHandled, -1, false, 0);
 }
 
@@ -228,6 +238,61 @@ void tst_Input::keyLetters()
     QFETCH(QChar, letter);
     const char got = keyLetter(key, std::uint32_t(scanCode), platform);
     QCOMPARE(QChar::fromLatin1(got ? got : '-'), letter);
+}
+
+void tst_Input::repeats_data()
+{
+    // Key events "press|release CODE@TIME", a "*" after the time when Qt marks the event as a
+    // repeat; CODE is the scan code, 0 for none (events sent by the program or by tests).
+    QTest::addColumn<QString>("events");
+    // For each press: "new" or "repeat".
+    QTest::addColumn<QString>("presses");
+    QTest::newRow("presses and releases at their own times")
+        << "press 67@100; release 67@180; press 67@400; release 67@470"
+        << "new new";
+    QTest::newRow("X's repeats, unmarked: a release and a press at one time")
+        << "press 67@100; release 67@760; press 67@760; release 67@800; press 67@800; "
+           "release 67@900"
+        << "new repeat repeat";
+    QTest::newRow("X's repeats, some marked by Qt")
+        << "press 67@100; release 67@760*; press 67@760*; release 67@800; press 67@800"
+        << "new repeat repeat";
+    QTest::newRow("the release of another key at the same time")
+        << "press 67@100; release 36@500; press 67@500"
+        << "new new";
+    QTest::newRow("another key pressed at the time of a release")
+        << "press 67@100; release 67@500; press 36@500"
+        << "new new";
+    QTest::newRow("a press long after the last repeat")
+        << "press 67@100; release 67@760; press 67@760; release 67@790; press 67@2000"
+        << "new repeat new";
+    QTest::newRow("without scan codes, Qt's mark alone")
+        << "press 0@5; release 0@5; press 0@5; release 0@5*; press 0@5*"
+        << "new new repeat";
+}
+
+void tst_Input::repeats()
+{
+    // Catches held keys taken for new presses where Qt leaves the X server's repeats unmarked
+    // (F1 held for five seconds handed the help over 109 times), Qt's own mark ignored, and new
+    // presses taken for repeats: another key, another time, or events without a scan code.
+    QFETCH(QString, events);
+    QFETCH(QString, presses);
+    RepeatDetector detector;
+    QStringList got;
+    for (const QString &step : events.split(u';')) {
+        const QStringList w = step.trimmed().split(u' ');
+        QCOMPARE(w.size(), 2);
+        const QStringList at = w[1].split(u'@');
+        const RepeatDetector::Event e{.scanCode = at[0].toUInt(),
+                                      .time = QString(at[1]).remove(u'*').toULongLong(),
+                                      .autoRepeat = at[1].endsWith(u'*')};
+        if (w[0] == u"press")
+            got << (detector.isRepeat(e) ? QStringLiteral("repeat") : QStringLiteral("new"));
+        else
+            detector.released(e);
+    }
+    QCOMPARE(got.join(u' '), presses);
 }
 
 void tst_Input::tabOrder_data()
