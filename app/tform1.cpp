@@ -4,6 +4,7 @@
 #include "appearance.h"
 #include "colours.h"
 #include "controls.h"
+#include "coveringwindow.h"
 #include "desktop.h"
 #include "layout.h"
 #include "qtext.h"
@@ -340,6 +341,7 @@ void TForm1::mouseReleased(QMouseEvent *event)
         .button = event->button(),
         .held = event->buttons(),
         .under = controlAt(pos),
+        .covered = rect().contains(pos) && ormali::coveredAt(this, pos),
     });
     deliverRelease(qobject_cast<QWidget *>(delivery.control), event->button(), delivery.repeated,
                    pos);

@@ -1,6 +1,7 @@
 // The windows' input on a real X desktop (a private Xvfb with Openbox, support/xdesktop.h), for
 // what only the X server shows: keyboard layouts of other scripts (setxkbmap) with the physical
-// keys pressed by their X key codes, and keys held down and repeated by the X server itself.
+// keys pressed by their X key codes, keys held down and repeated by the X server itself, and
+// mouse releases over another program's always-on-top window.
 #include "layout.h"
 #include "windowfixture.h"
 #include "xdesktop.h"
@@ -10,12 +11,15 @@
 #include <QSignalSpy>
 
 #include <cstdio>
+#include <cstring>
 
 namespace layout = ormali::layout;
 
 namespace {
 
 XDesktop *desktop = nullptr;
+
+const QString onTopTitle = QStringLiteral("ormali-test-on-top");
 
 // The X key codes (evdev code + 8) of the keys that carry these on a US keyboard.
 namespace code {
@@ -90,16 +94,39 @@ private slots:
     void lettersUnderEveryLayout();
     void heldKeys_data();
     void heldKeys();
+    void releasesOverAnotherProgramsWindow_data();
+    void releasesOverAnotherProgramsWindow();
+
+private:
+    QProcess m_onTop; // another program's always-on-top window, over Lyon's dot
 };
 
 void tst_DesktopInput::initTestCase()
 {
     ormali::prepareApplication();
     QVERIFY2(setLayout(QStringLiteral("us")), "setxkbmap failed (Debian package x11-xkb-utils)");
+
+    m_onTop.setProgram(QCoreApplication::applicationFilePath());
+    m_onTop.setArguments({QStringLiteral("--on-top")});
+    m_onTop.start();
+    QVERIFY(m_onTop.waitForStarted());
+    bool ok = false;
+    const QString window =
+        desktop->xdotool({"search", "--sync", "--onlyvisible", "--name", onTopTitle}, &ok)
+            .section(u'\n', 0, 0);
+    QVERIFY2(ok && !window.isEmpty(), "the other program's window did not appear");
+    // 20 pixels of it on every side of the dot's box.
+    const ormali::City &lyon = ormali::city(25);
+    const QPoint at = layout::windowPos + QPoint(lyon.dotLeft, lyon.dotTop) - QPoint(20, 20);
+    desktop->xdotool(
+        {"windowmove", "--sync", window, QString::number(at.x()), QString::number(at.y())}, &ok);
+    QVERIFY2(ok, "the other program's window could not be moved over the dot");
 }
 
 void tst_DesktopInput::cleanupTestCase()
 {
+    m_onTop.kill();
+    m_onTop.waitForFinished();
     setLayout(QStringLiteral("us"));
 }
 
@@ -260,8 +287,80 @@ void tst_DesktopInput::heldKeys()
         QCOMPARE(starts.count(), 0);
 }
 
+// ---- Releases over another program's window -------------------------------------------------
+
+void tst_DesktopInput::releasesOverAnotherProgramsWindow_data()
+{
+    QTest::addColumn<int>("button");    // xdotool's numbers: 1 left, 2 middle, 3 right
+    QTest::addColumn<int>("pressOn");   // the city whose dot is pressed; 0: the bare map
+    QTest::addColumn<int>("releaseOn"); // the city over whose dot it is released
+    QTest::addColumn<int>("answers");   // the city answered; 0: none
+    QTest::addColumn<bool>("menu");
+    // Lyon (25) lies under the other program's window; Dijon (16) is uncovered.
+    QTest::newRow("right release over the other program's window") << 3 << 0 << 25 << 0 << false;
+    QTest::newRow("middle release over the other program's window") << 2 << 0 << 25 << 0 << false;
+    QTest::newRow("right release over the map") << 3 << 0 << 16 << 16 << true;
+    QTest::newRow("middle release over the map") << 2 << 0 << 16 << 16 << false;
+    QTest::newRow("left press on a dot captures: released over the other program's window")
+        << 1 << 16 << 25 << 16 << false;
+}
+
+void tst_DesktopInput::releasesOverAnotherProgramsWindow()
+{
+    // Catches a right or middle release over another program's always-on-top window answering
+    // for the dot beneath it and opening the menu: the press was on the map, so the X server
+    // gives the release to the main window, at coordinates inside it. The same release over the
+    // map answers as before, and the left button's capture is kept.
+    QFETCH(int, button);
+    QFETCH(int, pressOn);
+    QFETCH(int, releaseOn);
+    QFETCH(int, answers);
+    QFETCH(bool, menu);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    QCOMPARE(f.form->mapToGlobal(QPoint(0, 0)), layout::windowPos);
+    f.start();
+    f.ask({answers ? answers : releaseOn});
+    const QString before = f.dots();
+
+    auto moveTo = [&f](QPoint inWindow) {
+        const QPoint p = f.form->mapToGlobal(inWindow);
+        desktop->xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    };
+    // Away first: xdotool's --sync waits for the pointer to move.
+    desktop->xdotool({"mousemove", "0", "0"});
+    moveTo(pressOn ? f.inDot(pressOn) : QPoint(200, 300));
+    desktop->xdotool({"mousedown", QString::number(button)});
+    QTRY_VERIFY(QGuiApplication::mouseButtons() != Qt::NoButton);
+    moveTo(f.inDot(releaseOn));
+    desktop->xdotool({"mouseup", QString::number(button)});
+    QTRY_COMPARE(QGuiApplication::mouseButtons(), Qt::NoButton);
+    QTest::qWait(100);
+
+    QString expected = before;
+    if (answers)
+        expected[answers - 1] = u'g';
+    QCOMPARE(f.dots(), expected);
+    QCOMPARE(f.game().rang, answers ? 2 : 1);
+    QCOMPARE(f.form->popupMenu()->isVisible(), menu);
+}
+
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "--on-top") == 0) {
+        // Another program: a small always-on-top window, placed by the test.
+        QApplication app(argc, argv);
+        QWidget onTop(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        onTop.setWindowTitle(onTopTitle);
+        QPalette p = onTop.palette();
+        p.setColor(QPalette::Window, Qt::magenta);
+        onTop.setPalette(p);
+        onTop.setAutoFillBackground(true);
+        onTop.setGeometry(800, 600, 49, 57);
+        onTop.show();
+        return app.exec();
+    }
+
     XDesktop x;
     if (!x.start()) {
         std::fprintf(stderr, "tst_desktopinput: %s\n", qPrintable(x.error()));

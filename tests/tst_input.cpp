@@ -328,9 +328,10 @@ void tst_Input::tabOrder()
 void tst_Input::mouseRouting_data()
 {
     // Steps "press|dpress|mpress|release L|R|M at; ...", where at is a control ("a", "b", "c")
-    // or "-" for none (the map's margin, or outside the window). dpress is the double-click
-    // event Qt sends after the second press of a double-click; mpress a press while a popup
-    // menu is open. The buttons held are those pressed and not yet released.
+    // or "-" for none (the map's margin, or outside the window), followed by "^" where another
+    // window lies above the window there. dpress is the double-click event Qt sends after the
+    // second press of a double-click; mpress a press while a popup menu is open. The buttons
+    // held are those pressed and not yet released.
     QTest::addColumn<QString>("steps");
     // What each release does, in order: the control it goes to, or "-"; "*" marks the left
     // release of a double-click's second press, "+menu" a release that opens the menu.
@@ -375,6 +376,19 @@ void tst_Input::mouseRouting_data()
     QTest::newRow("after a double-click a click is new")
         << "press L a; release L a; press L a; dpress L a; release L a; press L a; release L a"
         << "a a* a" << 4;
+    QTest::newRow("right release over a window above reaches nothing") << "press R a; release R b^"
+                                                                       << "-" << 1;
+    QTest::newRow("middle release over a window above reaches nothing") << "press M a; release M a^"
+                                                                        << "-" << 1;
+    QTest::newRow("left release over a window above goes to the pressed control")
+        << "press L a; release L b^"
+        << "a" << 1;
+    QTest::newRow("right release over a window above while the left holds a control")
+        << "press L a; press R b; release R c^; release L c^"
+        << "a+menu a" << 2;
+    QTest::newRow("right release over a window above while the left holds no control")
+        << "press L -; press R b; release R c^; release L c^"
+        << "- -" << 2;
     QTest::newRow("double right click: two menus")
         << "press R a; release R a; press R a; dpress R a; release R a"
         << "a+menu a+menu" << 3;
@@ -384,8 +398,9 @@ void tst_Input::mouseRouting()
 {
     // Catches a release given to the wrong control: the left button's capture lost, right and
     // middle releases given to the pressed control (Qt's own rule) or to the left's capture once
-    // it is over, a release without its press, a press that closes the menu counted as a
-    // click, or the second click of a double-click not told apart.
+    // it is over, or to the control beneath another window that lies above this one, a release
+    // without its press, a press that closes the menu counted as a click, or the second click
+    // of a double-click not told apart.
     QFETCH(QString, steps);
     QFETCH(QString, deliveries);
     QFETCH(int, clicks);
@@ -411,10 +426,11 @@ void tst_Input::mouseRouting()
         const Qt::MouseButton button = w[1] == u"L"   ? Qt::LeftButton
                                        : w[1] == u"R" ? Qt::RightButton
                                                       : Qt::MiddleButton;
-        QObject *at = control(w[2]);
+        const bool covered = w[2].endsWith(u'^');
+        QObject *at = control(covered ? w[2].chopped(1) : w[2]);
         if (w[0] == u"release") {
             held &= ~button;
-            const MouseRouter::Delivery d = router.release({button, held, at});
+            const MouseRouter::Delivery d = router.release({button, held, at, covered});
             got << (d.control ? d.control->objectName() : QStringLiteral("-")) +
                        (d.repeated ? QStringLiteral("*") : QString()) +
                        (d.openMenu ? QStringLiteral("+menu") : QString());
