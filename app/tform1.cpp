@@ -154,7 +154,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     bindEvents();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The activation tracker calls into the game, which goes with the members, before the
+    // window's children: it must not hear of a focus change from then on.
+    delete m_activation;
+    m_activation = nullptr;
+}
 
 ormali::Game &TForm1::game()
 {
