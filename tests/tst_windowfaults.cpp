@@ -182,11 +182,12 @@ void tst_WindowFaults::destroyingTheMainWindowReachesNoHandler()
     // comes while the main window's controls are destroyed ran FormActivate on a game already
     // freed, and the program crashed on its way out.
     const Run run = runChild({QStringLiteral("destroy")});
-    QVERIFY2(!run.crashed && run.exitCode == 0 && run.out == u"destroyed",
-             qPrintable(QStringLiteral("crashed: %1, exit %2, stderr:\n%3")
-                            .arg(run.crashed)
-                            .arg(run.exitCode)
-                            .arg(run.err.right(3000))));
+    const bool ended = !run.crashed && run.exitCode == 0 && run.out == u"destroyed";
+    if (!ended)
+        qWarning().noquote() << run.err.right(4000);
+    QVERIFY2(ended, qPrintable(QStringLiteral("the child crashed: %1, exit %2 (its stderr above)")
+                                   .arg(run.crashed)
+                                   .arg(run.exitCode)));
 }
 
 int main(int argc, char **argv)
