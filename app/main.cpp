@@ -1,7 +1,8 @@
-// Ormali: start-up. The main window first, then the About window (hidden), then the event
-// loop, which ends when the main window is closed.
+// Ormali: start-up. The window system first (startup.h), then the main window, the About window
+// (hidden) and the event loop, which ends when the main window is closed.
 #include "appearance.h"
 #include "config.h"
+#include "startup.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -9,7 +10,9 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    ormali::startup::Startup startup(argc, argv);
+    QApplication app(startup.argc(), startup.argv());
+    startup.displayOpened();
     ormali::prepareApplication();
     // Lets a Wayland desktop match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ORMALI_APP_ID));

@@ -7,9 +7,11 @@
 #include "coveringwindow.h"
 #include "desktop.h"
 #include "layout.h"
+#include "placement.h"
 #include "qtext.h"
 #include "tform2.h"
 #include "windowboard.h"
+#include "windowsystem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,7 +143,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     // The caption is not drawn; the task bar shows the program's name.
     setWindowTitle(QStringLiteral("Ormali"));
     setFixedSize(layout::windowSize);
-    move(layout::windowPos);
+    // At (100, 5), or as near as the usable part of the screen allows.
+    m_placement = new ormali::WindowPlacement(this, layout::windowPos);
     ormali::setFixedLook(this, ormali::colours::blue);
     setAutoFillBackground(true);
     // The window itself takes the focus only when asked (see WindowBoard::setEnabled); a click
@@ -170,6 +173,11 @@ ormali::Game &TForm1::game()
 void TForm1::setAboutWindow(TForm2 *form2)
 {
     m_form2 = form2;
+    if (!form2)
+        return;
+    // Over the main window's middle, wherever that goes: (245, 146) for a window at (100, 5).
+    m_placement->setCompanion(form2, QPoint(145, 141));
+    ormali::attachAboutWindow(form2, this);
 }
 
 void TForm1::buildControls()

@@ -35,6 +35,9 @@ class QMouseEvent;
 class QPushButton;
 class TForm2;
 class WindowBoard;
+namespace ormali {
+class WindowPlacement;
+}
 
 class TForm1 : public QWidget
 {
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<WindowBoard> m_board;
     std::unique_ptr<ormali::Game> m_game;
     ActivationTracker *m_activation = nullptr;
+    ormali::WindowPlacement *m_placement = nullptr;
     QMenu *m_popupMenu = nullptr;
     QList<QPushButton *> m_tabOrder; // the buttons, keys::buttonCount of them
     QPointer<TForm2> m_form2;

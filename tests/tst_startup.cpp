@@ -1,0 +1,485 @@
+// Start-up before the window: the window system chosen from the session, the message and exit
+// status when no display can be opened, and a closed stderr that must not kill the program.
+// The rules are tables of sessions; the program itself is started as the desktop would start
+// it, on a private X server (tests/privatex.h) where a display is needed.
+#include "privatex.h"
+#include "startup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+using ormali::startup::Session;
+Q_DECLARE_METATYPE(ormali::startup::Session)
+
+namespace {
+
+// Each display a row may name, resolved once the test's X server runs.
+struct Displays
+{
+    QByteArray live;    // the private X server
+    QByteArray dead;    // a display number no server has
+    QString goodCookie; // XAUTHORITY files for the live server: its cookie, and another
+    QString badCookie;
+};
+
+Displays displays;
+
+QString text(const QByteArray &latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+// A display number without a server: no socket of that number exists.
+QByteArray deadDisplay()
+{
+    for (int n = 4000; n < 4100; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return ":" + QByteArray::number(n);
+    }
+    return ":4099";
+}
+
+// The environment of the test without anything that names a window system.
+QProcessEnvironment bareEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+                             "XAUTHORITY", "WAYLAND_SOCKET"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+// Runs xdotool on the live display; its output, trimmed; empty when it failed.
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(displays.live));
+    env.insert(QStringLiteral("XAUTHORITY"), displays.goodCookie);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// Waits until the program's main window is shown on the live display, or the program ends.
+QString waitForWindow(QProcess &program)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000 && program.state() == QProcess::Running) {
+        const QString id =
+            xdotool({"search", "--onlyvisible", "--name", "^Ormali$"}).section(u'\n', 0, 0);
+        if (!id.isEmpty())
+            return id;
+        program.waitForFinished(100);
+    }
+    return {};
+}
+
+// Core files are written into the program's current folder, with no size limit.
+void allowCoreFiles()
+{
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_CORE, &unlimited);
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void platformsToTry_data();
+    void platformsToTry();
+    void sessionFromEnvironmentAndArguments_data();
+    void sessionFromEnvironmentAndArguments();
+    void noDisplayMessageNamesWhatWasTried_data();
+    void noDisplayMessageNamesWhatWasTried();
+    void noDisplayEndsWithOneLineAndStatusOne_data();
+    void noDisplayEndsWithOneLineAndStatusOne();
+    void unusablePlatformFallsBackToX11_data();
+    void unusablePlatformFallsBackToX11();
+    void closedStderrDoesNotKill_data();
+    void closedStderrDoesNotKill();
+    void openerDoesNotInheritIgnoredSigpipe();
+
+private:
+    PrivateX m_x;
+    QTemporaryDir m_dir;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The server accepts one cookie; the good file holds it, the bad file another.
+    const QString serverCookie = m_dir.filePath(QStringLiteral("server.auth"));
+    auto xauth = [](const QString &file, const QString &display, const QString &cookie) {
+        return QProcess::execute(QStringLiteral("xauth"),
+                                 {"-q", "-f", file, "add", display, ".", cookie}) == 0;
+    };
+    const QString cookie = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVERIFY2(xauth(serverCookie, QStringLiteral(":0"), cookie), "xauth failed (package xauth)");
+    QVERIFY2(m_x.start(QStringLiteral("1024x768"), {QStringLiteral("-auth"), serverCookie}),
+             "Xvfb did not start (package xvfb)");
+    displays.live = m_x.display();
+    displays.dead = deadDisplay();
+    displays.goodCookie = m_dir.filePath(QStringLiteral("good.auth"));
+    displays.badCookie = m_dir.filePath(QStringLiteral("bad.auth"));
+    const QString live = QString::fromLatin1(displays.live);
+    QVERIFY(xauth(displays.goodCookie, live, cookie));
+    QVERIFY(xauth(displays.badCookie, live, QStringLiteral("ffffffffffffffffffffffffffffffff")));
+}
+
+void TestStartup::platformsToTry_data()
+{
+    QTest::addColumn<Session>("session");
+    QTest::addColumn<QString>("platforms");
+    const std::string x = ":0", w = "wayland-0";
+    QTest::newRow("nothing offered: Qt's default, which fails plainly") << Session{} << "xcb";
+    QTest::newRow("X11 alone") << Session{.x11Display = x} << "xcb";
+    QTest::newRow("Wayland alone") << Session{.waylandDisplay = w} << "wayland";
+    QTest::newRow("a Wayland session without its socket named")
+        << Session{.waylandSession = true} << "wayland";
+    QTest::newRow("Xwayland: X11 first, Wayland if X11 fails")
+        << Session{.x11Display = x, .waylandDisplay = w} << "xcb;wayland";
+    QTest::newRow("Wayland chosen, X11 as the fallback")
+        << Session{.platform = "wayland", .x11Display = x, .waylandDisplay = w} << "wayland;xcb";
+    QTest::newRow("Wayland chosen without X11") << Session{.platform = "wayland"} << "wayland";
+    QTest::newRow("X11 chosen on a Wayland session")
+        << Session{.platform = "xcb", .x11Display = x, .waylandDisplay = w} << "xcb;wayland";
+    QTest::newRow("a platform without a display")
+        << Session{.platform = "offscreen"} << "offscreen";
+    QTest::newRow("a plugin that may be missing, then X11")
+        << Session{.platform = "nosuchplatform", .x11Display = x} << "nosuchplatform;xcb";
+    QTest::newRow("the user's list complete already")
+        << Session{.platform = "wayland-egl;xcb", .x11Display = x, .waylandDisplay = w}
+        << "wayland-egl;xcb";
+    QTest::newRow("arguments and case kept, no second X11")
+        << Session{.platform = "XCB:foo=1", .x11Display = x} << "XCB:foo=1";
+    QTest::newRow("empty entries dropped")
+        << Session{.platform = ";wayland;", .waylandDisplay = w} << "wayland";
+}
+
+void TestStartup::platformsToTry()
+{
+    // Catches a Wayland session that skips Xwayland (where the placement and activation rules
+    // hold), a user's choice overridden, and a fallback missing where Qt would abort.
+    QFETCH(Session, session);
+    QFETCH(QString, platforms);
+    QCOMPARE(QString::fromStdString(ormali::startup::platformsToTry(session)), platforms);
+}
+
+void TestStartup::sessionFromEnvironmentAndArguments_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value, or NAME= for empty
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform"); // "-" for none
+    QTest::addColumn<QString>("x11");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("waylandSession");
+    QTest::newRow("all set") << QStringList{"QT_QPA_PLATFORM=xcb", "DISPLAY=:3",
+                                            "WAYLAND_DISPLAY=w-1", "XDG_SESSION_TYPE=wayland"}
+                             << QStringList{} << "xcb"
+                             << ":3"
+                             << "w-1" << true;
+    QTest::newRow("empty variables count as unset")
+        << QStringList{"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="} << QStringList{} << "-"
+        << "-"
+        << "-" << false;
+    QTest::newRow("an X11 session")
+        << QStringList{"DISPLAY=:0", "XDG_SESSION_TYPE=x11"} << QStringList{} << "-"
+        << ":0"
+        << "-" << false;
+    QTest::newRow("-platform wins over QT_QPA_PLATFORM")
+        << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{"-platform", "wayland"} << "wayland"
+        << "-"
+        << "-" << false;
+    QTest::newRow("--platform too")
+        << QStringList{} << QStringList{"--platform", "offscreen"} << "offscreen"
+        << "-"
+        << "-" << false;
+    QTest::newRow("-platform without a value")
+        << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{"-platform"} << "xcb"
+        << "-"
+        << "-" << false;
+}
+
+void TestStartup::sessionFromEnvironmentAndArguments()
+{
+    // Catches an empty variable taken for a display, and Qt's own command-line option missed.
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, x11);
+    QFETCH(QString, wayland);
+    QFETCH(bool, waylandSession);
+    const char *names[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+    QHash<QByteArray, QByteArray> saved;
+    for (const char *name : names) {
+        if (qEnvironmentVariableIsSet(name))
+            saved.insert(name, qgetenv(name));
+        qunsetenv(name);
+    }
+    for (const QString &assignment : environment)
+        qputenv(assignment.section(u'=', 0, 0).toLatin1(), assignment.section(u'=', 1).toUtf8());
+    QList<QByteArray> args{"ormali"};
+    for (const QString &a : arguments)
+        args << a.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const Session s = ormali::startup::currentSession(int(args.size()), argv.data());
+
+    for (const char *name : names) {
+        qunsetenv(name);
+        if (saved.contains(name))
+            qputenv(name, saved.value(name));
+    }
+    auto shown = [](const std::optional<std::string> &v) {
+        return v ? QString::fromStdString(*v) : QStringLiteral("-");
+    };
+    QCOMPARE(shown(s.platform), platform);
+    QCOMPARE(shown(s.x11Display), x11);
+    QCOMPARE(shown(s.waylandDisplay), wayland);
+    QCOMPARE(s.waylandSession, waylandSession);
+}
+
+void TestStartup::noDisplayMessageNamesWhatWasTried_data()
+{
+    QTest::addColumn<Session>("session");
+    QTest::addColumn<QString>("platforms");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("DISPLAY unset")
+        << Session{} << "xcb"
+        << "Ormali : aucun affichage graphique n'a pu être ouvert (X11, DISPLAY non défini). "
+           "Ormali: no graphical display could be opened (X11, DISPLAY not set).";
+    QTest::newRow("an X11 display")
+        << Session{.x11Display = ":7"} << "xcb"
+        << "Ormali : aucun affichage graphique n'a pu être ouvert (X11 « :7 »). "
+           "Ormali: no graphical display could be opened (X11 \":7\").";
+    QTest::newRow("Wayland's default socket")
+        << Session{.waylandSession = true} << "wayland"
+        << "Ormali : aucun affichage graphique n'a pu être ouvert (Wayland « wayland-0 »). "
+           "Ormali: no graphical display could be opened (Wayland \"wayland-0\").";
+    QTest::newRow("both, in the order tried")
+        << Session{.x11Display = ":1", .waylandDisplay = "wayland-1"} << "xcb;wayland"
+        << "Ormali : aucun affichage graphique n'a pu être ouvert (X11 « :1 », Wayland « "
+           "wayland-1 »). Ormali: no graphical display could be opened (X11 \":1\", Wayland "
+           "\"wayland-1\").";
+    QTest::newRow("another platform by its name")
+        << Session{.platform = "eglfs:/dev/fb1"} << "eglfs:/dev/fb1"
+        << "Ormali : aucun affichage graphique n'a pu être ouvert (eglfs). "
+           "Ormali: no graphical display could be opened (eglfs).";
+}
+
+void TestStartup::noDisplayMessageNamesWhatWasTried()
+{
+    // Catches a message that names the wrong display, or none.
+    QFETCH(Session, session);
+    QFETCH(QString, platforms);
+    QFETCH(QString, message);
+    QCOMPARE(
+        QString::fromStdString(ormali::startup::noDisplayMessage(platforms.toStdString(), session)),
+        message);
+}
+
+void TestStartup::noDisplayEndsWithOneLineAndStatusOne_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("tried");  // what the English half of the message names
+    QTest::addColumn<QString>("before"); // what the X library writes before it: the server's
+                                         // reason for refusing the connection
+    QTest::newRow("no display at all") << QStringList{} << "X11, DISPLAY not set"
+                                       << "";
+    const QString dead = text(displays.dead), live = text(displays.live);
+    QTest::newRow("a dead display") << QStringList{"DISPLAY=" + dead} << "X11 \"" + dead + "\""
+                                    << "";
+    QTest::newRow("a display that refuses the cookie")
+        << QStringList{"DISPLAY=" + live, "XAUTHORITY=" + displays.badCookie}
+        << "X11 \"" + live + "\""
+        << "Invalid MIT-MAGIC-COOKIE-1 key\n";
+    QTest::newRow("a display without any cookie")
+        << QStringList{"DISPLAY=" + live, "XAUTHORITY=/nonexistent"} << "X11 \"" + live + "\""
+        << "Authorization required, but no authorization protocol specified\n\n";
+    QTest::newRow("a Wayland socket that is not there")
+        << QStringList{"WAYLAND_DISPLAY=ormali-test-nothing-here"}
+        << "Wayland \"ormali-test-nothing-here\""
+        << "";
+    QTest::newRow("Wayland chosen, neither display there")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=ormali-test-nothing-here",
+                       "DISPLAY=" + dead}
+        << "Wayland \"ormali-test-nothing-here\", X11 \"" + dead + "\""
+        << "";
+}
+
+void TestStartup::noDisplayEndsWithOneLineAndStatusOne()
+{
+    // Catches Qt's abort (status 134, a core file, advice to reinstall) where no display can be
+    // opened, and a message that does not say which display was tried.
+    QFETCH(QStringList, environment);
+    QFETCH(QString, tried);
+    QFETCH(QString, before);
+    QTemporaryDir cwd;
+    QVERIFY(cwd.isValid());
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), cwd.path()); // for the Wayland rows
+    for (const QString &assignment : environment)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(cwd.path());
+    program.setChildProcessModifier(allowCoreFiles);
+    program.start(QStringLiteral(ORMALI_PROGRAM), {});
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QDir(cwd.path()).entryList({QStringLiteral("core*")}, QDir::Files), QStringList());
+    // Nothing of Qt's: its warnings on the way and its advice to reinstall are replaced.
+    QVERIFY2(err.startsWith(before), qPrintable(err));
+    const QString line = err.mid(before.size());
+    QVERIFY2(line.endsWith(u'\n') && line.count(u'\n') == 1, qPrintable(err));
+    QVERIFY2(line.startsWith(QStringLiteral("Ormali : aucun affichage graphique n'a pu être "
+                                            "ouvert (")),
+             qPrintable(err));
+    QVERIFY2(line.endsWith(QStringLiteral(". Ormali: no graphical display could be opened (") +
+                           tried + QStringLiteral(").\n")),
+             qPrintable(err));
+}
+
+void TestStartup::unusablePlatformFallsBackToX11_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::newRow("a platform plugin that is not installed")
+        << QStringList{"QT_QPA_PLATFORM=nosuchplatform"};
+    QTest::newRow("Wayland chosen, no compositor")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=ormali-test-nothing-here"};
+}
+
+void TestStartup::unusablePlatformFallsBackToX11()
+{
+    // Catches an abort where X11 works: Qt tries only the platform the user named.
+    QFETCH(QStringList, environment);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(displays.live));
+    env.insert(QStringLiteral("XAUTHORITY"), displays.goodCookie);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QString &assignment : environment)
+        env.insert(assignment.section(u'=', 0, 0), assignment.section(u'=', 1));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ORMALI_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    const QString window = waitForWindow(program);
+    const bool running = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(!window.isEmpty() && running,
+             qPrintable(QString::fromLocal8Bit(program.readAllStandardError())));
+}
+
+void TestStartup::closedStderrDoesNotKill_data()
+{
+    QTest::addColumn<bool>("pressF1");
+    QTest::newRow("start, XDG_RUNTIME_DIR unset: Qt warns") << false;
+    QTest::newRow("F1 with no opener: Qt warns") << true;
+}
+
+void TestStartup::closedStderrDoesNotKill()
+{
+    // Catches the program killed by SIGPIPE when Qt writes a warning to a stderr that a
+    // launcher closed.
+    QFETCH(bool, pressF1);
+    QProcessEnvironment env = bareEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(displays.live));
+    env.insert(QStringLiteral("XAUTHORITY"), displays.goodCookie);
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/nonexistent")); // no opener to be found
+    int pipeEnds[2];
+    QVERIFY(pipe2(pipeEnds, O_CLOEXEC) == 0);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    const int writeEnd = pipeEnds[1];
+    program.setChildProcessModifier([writeEnd] { dup2(writeEnd, STDERR_FILENO); });
+    close(pipeEnds[0]); // nobody will ever read: every write to stderr is a broken pipe
+    program.start(QStringLiteral(ORMALI_PROGRAM), {});
+    close(pipeEnds[1]);
+    QVERIFY(program.waitForStarted());
+    const QString window = waitForWindow(program);
+    if (pressF1 && !window.isEmpty()) {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool({"key", "F1"});
+        program.waitForFinished(1000);
+    }
+    const bool running = program.state() == QProcess::Running;
+    const int signal = program.exitStatus() == QProcess::CrashExit ? program.exitCode() : 0;
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(!window.isEmpty(), "the window did not appear: the program ended at start");
+    QVERIFY2(running, qPrintable(QStringLiteral("ended (signal %1?)").arg(signal)));
+}
+
+void TestStartup::openerDoesNotInheritIgnoredSigpipe()
+{
+    // Catches the program's ignored SIGPIPE passed on to what it starts (an ignored signal
+    // survives exec): a text viewer or a shell script of the desktop would then go on writing
+    // into closed pipes. The desktop's opener, xdg-open, is a stand-in here that notes the
+    // signals it ignores.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString noted = bin.filePath(QStringLiteral("ignored"));
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\ngrep '^SigIgn:' /proc/self/status > '" + noted.toLocal8Bit() + "'\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(displays.live));
+    env.insert(QStringLiteral("XAUTHORITY"), displays.goodCookie);
+    env.insert(QStringLiteral("PATH"), bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(bin.path());
+    program.start(QStringLiteral(ORMALI_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    const QString window = waitForWindow(program);
+    QVERIFY(!window.isEmpty());
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "F1"});
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(noted), "F1 did not start xdg-open from PATH", 10000);
+    program.kill();
+    program.waitForFinished();
+    auto read = [&noted] {
+        QFile file(noted);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY(read().endsWith('\n'));
+    const QByteArray line = read();
+    const qulonglong ignored = line.mid(line.indexOf(':') + 1).trimmed().toULongLong(nullptr, 16);
+    QVERIFY2(!(ignored & (1ULL << (SIGPIPE - 1))), line.constData());
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+
+#include "tst_startup.moc"
