@@ -3,6 +3,7 @@
 #include "aboutaccessibility.h"
 #include "colours.h"
 #include "desktop.h"
+#include "keydecoder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -132,26 +133,39 @@ void TForm2::FormMouseMove()
 
 bool TForm2::event(QEvent *event)
 {
-    // F1 belongs to the main window: here it must not reach a shortcut of the program.
-    if (event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
-        event->accept();
-        return true;
+    // F1 belongs to the main window: here it must not reach a shortcut of the program. The
+    // letter of "&Retour" is taken too, and clicks in keyPressEvent: Qt's own mnemonic knows
+    // only Alt+R, and with a keyboard of another script only where a Latin layout is loaded
+    // beside it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F1 || isRetourLetter(key)) {
+            event->accept();
+            return true;
+        }
     }
     return QWidget::event(event);
 }
 
 void TForm2::keyPressEvent(QKeyEvent *event)
 {
-    // R alone clicks "&Retour", like Alt+R (which its text's "&" gives it).
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_R && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+    // R alone, with Shift or with Alt clicks "&Retour", whatever the keyboard layout.
+    if (isRetourLetter(event)) {
         Button1->click();
         return;
     }
     if (event->key() == Qt::Key_F1)
         return; // swallowed: see event()
     QWidget::keyPressEvent(event);
+}
+
+bool TForm2::isRetourLetter(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (mods & ~(Qt::ShiftModifier | Qt::AltModifier))
+        return false;
+    return ormali::keys::keyLetter(event->key(), event->nativeScanCode(),
+                                   QGuiApplication::platformName()) == 'R';
 }
 
 void TForm2::mouseMoveEvent(QMouseEvent *event)

@@ -47,6 +47,8 @@ protected:
 
 private:
     static void setTextColour(QLabel *label, const QColor &colour);
+    // R, Shift+R or Alt+R, as the Latin letter of the key (keys::keyLetter).
+    static bool isRetourLetter(const QKeyEvent *event);
 
     // The controls, under the names the program knows them by.
     QLabel *Label7;

@@ -1,5 +1,7 @@
 #include "keydecoder.h"
 
+#include <string_view>
+
 namespace ormali::keys {
 
 namespace {
@@ -8,6 +10,15 @@ Decision act(Action action)
 {
     return {action};
 }
+
+// The letters of a US keyboard's three rows of letters, by X/xkb key code: Q to P from 24, A to L
+// from 38, Z to M from 52 (evdev KEY_Q = 16, KEY_A = 30, KEY_Z = 44, plus 8).
+struct LetterRow
+{
+    std::uint32_t first;
+    std::string_view letters;
+};
+constexpr LetterRow usRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
 
 } // namespace
 
@@ -23,7 +34,8 @@ Decision decode(const Key &key, const Buttons &buttons)
     case Qt::Key_F1:
         if (mods != Qt::NoModifier)
             return act(Action::NotHandled);
-        return {Action::Help, -1, true};
+        // Held down, it opens the help once: each repeat would hand the file over again.
+        return {key.autoRepeat ? Action::Swallow : Action::Help, -1, true};
     case Qt::Key_Menu:
         return act(Action::ContextMenu);
     case Qt::Key_Tab:
@@ -70,6 +82,36 @@ char latinLetter(int key)
     if (key < Qt::Key_A || key > Qt::Key_Z)
         return 0;
     return char('A' + (key - Qt::Key_A));
+}
+
+char usLetterAt(std::uint32_t xkbKeycode)
+{
+    for (const LetterRow &row : usRows) {
+        if (xkbKeycode >= row.first && xkbKeycode < row.first + row.letters.size())
+            return row.letters[xkbKeycode - row.first];
+    }
+    return 0;
+}
+
+char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform)
+{
+    if (const char own = latinLetter(key))
+        return own;
+    const bool xkb = platform == u"xcb" || platform.startsWith(u"wayland");
+    return xkb ? usLetterAt(nativeScanCode) : 0;
+}
+
+bool RepeatDetector::isRepeat(const Event &press) const
+{
+    if (press.autoRepeat)
+        return true;
+    return press.scanCode != 0 && press.scanCode == m_lastRelease.scanCode &&
+           press.time == m_lastRelease.time;
+}
+
+void RepeatDetector::released(const Event &release)
+{
+    m_lastRelease = release;
 }
 
 int nextFocus(const std::array<bool, buttonCount> &enabled, int from, bool forward)

@@ -3,14 +3,16 @@
 // the same decision serves Qt's two questions about a key: whether the window takes it before
 // Qt looks for a shortcut (ShortcutOverride), and what the key press does.
 //
-// The rules: F1 without Shift, Ctrl or Alt opens the help; the menu key opens the context menu;
-// a button's accelerator letter, alone or with Alt or Shift but without Ctrl or Meta, clicks it,
-// and a disabled button ignores its letter; Tab and Shift+Tab move the focus over the enabled
-// buttons and, while a button has the focus, so do the arrows; Enter clicks the focused button,
-// Space is the focused button's own. While the window itself has the focus, Enter, Space and
-// the arrows do nothing.
+// The rules: F1 without Shift, Ctrl or Alt opens the help, once however long it is held; the menu
+// key opens the context menu; a button's accelerator letter, alone or with Alt or Shift but
+// without Ctrl or Meta, clicks it, on every repeat while it is held, and a disabled button ignores
+// its letter; the letters are Latin whatever the keyboard layout (keyLetter); Tab and Shift+Tab
+// move the focus over the enabled buttons and, while a button has the focus, so do the arrows;
+// Enter clicks the focused button, Space is the focused button's own. While the window itself has
+// the focus, Enter, Space and the arrows do nothing.
 #pragma once
 
+#include <QStringView>
 #include <Qt>
 
 #include <array>
@@ -36,11 +38,12 @@ struct Key
 {
     int key = 0; // Qt::Key
     Qt::KeyboardModifiers modifiers;
-    // The Latin letter 'A' to 'Z' that the key stands for, or 0: what the accelerators are
-    // matched against. latinLetter(key) for now; a keyboard of another script can give the
-    // letter of the key's place instead.
+    // The Latin letter 'A' to 'Z' that the key stands for (keyLetter), or 0: what the
+    // accelerators are matched against.
     char letter = 0;
-    // A key held down and repeated by the keyboard. Every rule treats it as a new press so far.
+    // A key held down and repeated by the keyboard (RepeatDetector). Only F1 tells it from a
+    // new press: the help opens once per press, while a held letter or Enter clicks its button
+    // again on every repeat, as pressing it again would.
     bool autoRepeat = false;
 };
 
@@ -70,6 +73,47 @@ Decision decode(const Key &key, const Buttons &buttons);
 
 // 'A' to 'Z' for Qt::Key_A to Qt::Key_Z, whatever the modifiers; 0 for any other key.
 char latinLetter(int key);
+
+// The letter 'A' to 'Z' that the key of that X/xkb key code (the Linux evdev code + 8) carries on
+// a US keyboard; 0 for a key of no letter, and for 0.
+char usLetterAt(std::uint32_t xkbKeycode);
+
+// The Latin letter a key stands for, whatever the keyboard layout: the key's own letter where it
+// is a Latin one, so that a French keyboard keeps its letters; otherwise (Cyrillic, Greek,
+// Hebrew...) the letter that the same physical key carries on a US keyboard, so that C is the key
+// a French or US user presses for C; 0 for neither. key is the event's Qt::Key, nativeScanCode
+// its QKeyEvent::nativeScanCode(), and platform the name of Qt's platform: the scan code is the
+// X/xkb key code on "xcb" and "wayland" (and "wayland-egl"...) only, and is ignored elsewhere.
+char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform);
+
+// Tells a key held down and repeated by the keyboard from a new press.
+//
+// Qt marks the repeats (QKeyEvent::isAutoRepeat), but on X11 only when the repeat's press has
+// already been read when Qt handles the release that the X server sends before it: of the 35
+// presses of an F1 held for two seconds under Xvfb, Qt marked 16. The X server gives each
+// repeat's release and press the same time stamp, which a hand that lifts a key and presses it
+// again does not: a press of the key last released, at the very time of that release, is a
+// repeat too. Events without a scan code (sent by the program itself or by tests) count by Qt's
+// mark alone.
+class RepeatDetector
+{
+public:
+    struct Event
+    {
+        std::uint32_t scanCode = 0; // QKeyEvent::nativeScanCode(); 0 where unknown
+        std::uint64_t time = 0;     // QKeyEvent::timestamp()
+        bool autoRepeat = false;    // QKeyEvent::isAutoRepeat()
+    };
+
+    // Whether the press (or the ShortcutOverride that comes before it, which tells the same)
+    // repeats a key held down. Changes nothing, so both get the same answer.
+    bool isRepeat(const Event &press) const;
+    // To be told of every key release of the window.
+    void released(const Event &release);
+
+private:
+    Event m_lastRelease; // scanCode 0: none
+};
 
 // The button that Tab (forward) or Shift+Tab moves the focus to from button `from` (-1: the
 // window itself, from which Tab goes to the first enabled button and Shift+Tab to the last),

@@ -31,8 +31,11 @@ MouseRouter::Delivery MouseRouter::release(const Release &release)
     }
     if (button != Qt::RightButton && button != Qt::MiddleButton)
         return {};
-    // While the left button holds a control captured, the other buttons report to it too.
+    // While the left button holds a control captured, the other buttons report to it too,
+    // wherever the pointer is; otherwise a release over a window above this one is that window's.
     const bool captured = (release.held & Qt::LeftButton) && m_leftPressed;
+    if (!captured && release.covered)
+        return {};
     QObject *control = captured ? m_leftPressed.data() : release.under;
     return {control, false, button == Qt::RightButton && control};
 }

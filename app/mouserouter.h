@@ -7,7 +7,9 @@
 //    control wherever the pointer is by then, even outside the window;
 //  - right and middle releases go to the control under the pointer at the moment of release,
 //    unless the left button is still held after a press on a control: then they go to that
-//    control too;
+//    control too; over another window that lies above this one (another program's, say an
+//    always-on-top one) they are that window's and reach nothing here, although the window
+//    system, which gives every release to the window pressed, reports them here;
 //  - a release whose press the window did not get (it began in another window) goes nowhere;
 //  - a press while a popup menu is open only closes the menu: it is no click, and its release
 //    goes nowhere either;
@@ -37,6 +39,7 @@ public:
         Qt::MouseButton button = Qt::NoButton;
         Qt::MouseButtons held;    // the buttons still down after this release
         QObject *under = nullptr; // the control under the pointer, or nullptr (also outside)
+        bool covered = false;     // another window lies above this one under the pointer
     };
     struct Delivery
     {

@@ -5,6 +5,7 @@
 #include "appearance.h"
 #include "colours.h"
 #include "controls.h"
+#include "coveringwindow.h"
 #include "desktop.h"
 #include "layout.h"
 #include "placement.h"
@@ -163,7 +164,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     bindEvents();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The activation tracker calls into the game, which goes with the members, before the
+    // window's children: it must not hear of a focus change from then on.
+    delete m_activation;
+    m_activation = nullptr;
+}
 
 ormali::Game &TForm1::game()
 {
@@ -319,7 +326,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (watched == this || m_tabOrder.contains(watched)) {
-        if (event->type() == QEvent::ShortcutOverride) {
+        if (event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            m_repeats.released({key->nativeScanCode(), key->timestamp(), key->isAutoRepeat()});
+        } else if (event->type() == QEvent::ShortcutOverride) {
             // Taking the key here keeps Qt's own mnemonics and the menu's F1 from acting on it:
             // the window handles it as a key press.
             auto *key = static_cast<QKeyEvent *>(event);
@@ -353,6 +363,7 @@ void TForm1::mouseReleased(QMouseEvent *event)
         .button = event->button(),
         .held = event->buttons(),
         .under = controlAt(pos),
+        .covered = rect().contains(pos) && ormali::coveredAt(this, pos),
     });
     deliverRelease(qobject_cast<QWidget *>(delivery.control), event->button(), delivery.repeated,
                    pos);
@@ -407,8 +418,10 @@ keys::Decision TForm1::decideKey(const QKeyEvent *event) const
     buttons.focused = int(m_tabOrder.indexOf(qobject_cast<QPushButton *>(focusWidget())));
     return keys::decode({.key = event->key(),
                          .modifiers = event->modifiers(),
-                         .letter = keys::latinLetter(event->key()),
-                         .autoRepeat = event->isAutoRepeat()},
+                         .letter = keys::keyLetter(event->key(), event->nativeScanCode(),
+                                                   QGuiApplication::platformName()),
+                         .autoRepeat = m_repeats.isRepeat(
+                             {event->nativeScanCode(), event->timestamp(), event->isAutoRepeat()})},
                         buttons);
 }
 

@@ -12,7 +12,9 @@
 //    releases go to the control under the pointer), and a right release then opens the
 //    context menu;
 //  - the keyboard: keys::decode() tells what a key does (accelerator letters, Enter and Space
-//    on the focused button, Tab and the arrows over the enabled buttons, F1 and the menu key);
+//    on the focused button, Tab and the arrows over the enabled buttons, F1 and the menu key),
+//    the letters taken as Latin ones whatever the keyboard layout (keys::keyLetter), and held
+//    keys told from new presses (keys::RepeatDetector);
 //  - activation: FormActivate runs when the focus comes to this window from the program's
 //    other window or from none, and before the click that activates it (ActivationTracker).
 #pragma once
@@ -88,4 +90,5 @@ private:
     QList<QPushButton *> m_tabOrder; // the buttons, keys::buttonCount of them
     QPointer<TForm2> m_form2;
     MouseRouter m_mouse;
+    ormali::keys::RepeatDetector m_repeats;
 };

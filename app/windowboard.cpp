@@ -20,7 +20,31 @@ QColor toQColor(ormali::Colour colour)
     return QColor::fromRgb(QRgb(colour));
 }
 
+#ifdef QT_NO_DEBUG
+bool fatalFaults = false;
+#else
+bool fatalFaults = true;
+#endif
+
+// A control named wrongly by the program itself (see windowboard.h).
+void fault(const char *what, std::string_view name)
+{
+    if (fatalFaults)
+        qFatal("Ormali: %s %.*s", what, int(name.size()), name.data());
+    qCritical("Ormali: %s %.*s", what, int(name.size()), name.data());
+}
+
 } // namespace
+
+void WindowBoard::setFaultsFatal(bool fatal)
+{
+    fatalFaults = fatal;
+}
+
+bool WindowBoard::faultsFatal()
+{
+    return fatalFaults;
+}
 
 WindowBoard::WindowBoard(QWidget *window) : m_window(window)
 {
@@ -35,26 +59,35 @@ QWidget *WindowBoard::control(std::string_view name) const
 {
     QWidget *found = m_controls.value(key(name));
     if (!found)
-        qWarning("Ormali: no control named %.*s", int(name.size()), name.data());
+        fault("no control named", name);
     return found;
+}
+
+CircleShape *WindowBoard::dot(std::string_view name) const
+{
+    QWidget *found = control(name);
+    auto *shape = qobject_cast<CircleShape *>(found);
+    if (found && !shape)
+        fault("no dot named", name);
+    return shape;
 }
 
 void WindowBoard::setDotColour(std::string_view dot, ormali::Colour colour)
 {
-    if (auto *shape = qobject_cast<CircleShape *>(control(dot)))
+    if (CircleShape *shape = this->dot(dot))
         shape->setFill(toQColor(colour));
 }
 
 ormali::Colour WindowBoard::dotColour(std::string_view dot) const
 {
-    if (auto *shape = qobject_cast<CircleShape *>(control(dot)))
+    if (CircleShape *shape = this->dot(dot))
         return ormali::Colour(shape->fill().rgb() & 0xffffff);
     return ormali::Colour::Blue;
 }
 
 void WindowBoard::setDotEnabled(std::string_view dot, bool enabled)
 {
-    if (auto *shape = qobject_cast<CircleShape *>(control(dot)))
+    if (CircleShape *shape = this->dot(dot))
         shape->setActive(enabled);
 }
 
@@ -80,6 +113,8 @@ void WindowBoard::setText(std::string_view control, std::string_view text)
         label->setText(value);
     else if (auto *button = qobject_cast<QAbstractButton *>(target))
         button->setText(value);
+    else if (target)
+        fault("no text on", control);
 }
 
 std::string WindowBoard::text(std::string_view control) const
@@ -89,6 +124,8 @@ std::string WindowBoard::text(std::string_view control) const
         return label->text().toStdString();
     if (auto *button = qobject_cast<QAbstractButton *>(target))
         return button->text().toStdString();
+    if (target)
+        fault("no text on", control);
     return {};
 }
 

@@ -1,8 +1,14 @@
 // WindowBoard: the quiz rules' board operations carried out on the main window's controls.
 //
 // Controls are found by name among the window's children, letters compared without regard to
-// case, exactly as the rules name them ("sp17", "lp17", "question", "boutonPasse"...). A name
-// that no control has is a fault in the caller: it is reported with qWarning and ignored.
+// case, exactly as the rules name them ("sp17", "lp17", "question", "boutonPasse"...).
+//
+// A name that no control has, a dot operation on a control that is no dot, or a text asked of a
+// control without one is a fault in the program: the rules name every control they act on. Where
+// faults are fatal (setFaultsFatal: debug builds, and the tests in every build) the program stops
+// at once with the name (qFatal). A release build says so on stderr (qCritical) and goes on as if
+// nothing were asked: a dot's colour reads blue, a text reads empty, a change does nothing; a
+// player then sees at worst a control that does not change, where stopping would end the game.
 #pragma once
 
 #include "board.h"
@@ -10,6 +16,7 @@
 #include <QHash>
 #include <QString>
 
+class CircleShape;
 class QWidget;
 
 class WindowBoard : public ormali::Board
@@ -29,10 +36,18 @@ public:
     // next button as Qt would.
     void setEnabled(std::string_view button, bool enabled) override;
 
-    // The control of that name, or nullptr.
+    // The control of that name; nullptr, after the fault is told, for a name of no control.
     QWidget *control(std::string_view name) const;
 
+    // Whether a fault stops the program; by default in debug builds only. For tests, which
+    // stop at a fault in release builds too.
+    static void setFaultsFatal(bool fatal);
+    static bool faultsFatal();
+
 private:
+    // The dot of that name; nullptr, after the fault is told, for any other name.
+    CircleShape *dot(std::string_view name) const;
+
     QWidget *m_window;
     QHash<QString, QWidget *> m_controls; // by name in lower case
 };

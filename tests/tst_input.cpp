@@ -1,5 +1,7 @@
-// The main window's input rules without a window: what each key does (keys::decode), where Tab
-// takes the focus (keys::nextFocus), and which control a mouse release belongs to (MouseRouter).
+// The main window's input rules without a window: what each key does (keys::decode), which Latin
+// letter a key stands for (keys::keyLetter), whether a press repeats a held key
+// (keys::RepeatDetector), where Tab takes the focus (keys::nextFocus), and which control a mouse
+// release belongs to (MouseRouter).
 // The window tests (tst_mainwindow) check the same rules through the real window.
 #include "keydecoder.h"
 #include "mouserouter.h"
@@ -52,6 +54,10 @@ private slots:
     void keys_data();
     void keys();
     void latinLetters();
+    void keyLetters_data();
+    void keyLetters();
+    void repeats_data();
+    void repeats();
     void tabOrder_data();
     void tabOrder();
     void mouseRouting_data();
@@ -87,7 +93,10 @@ void tst_Input::keys_data()
     row("Shift+F1", Qt::Key_F1, shift, start, A::NotHandled);
     row("Ctrl+F1", Qt::Key_F1, ctrl, start, A::NotHandled);
     row("Alt+F1", Qt::Key_F1, alt, game, A::NotHandled);
-    row("auto-repeated F1 acts as a press", Qt::Key_F1, none, start, A::Help, -1, true, -1, true);
+    row("auto-repeated F1 opens nothing", Qt::Key_F1, none, start, A::Swallow, -1, true, -1, true);
+    row("auto-repeated F1 on the window", Qt::Key_F1, none, game, A::Swallow, -1, true, -1, true);
+    row("auto-repeated Shift+F1 stays Qt's", Qt::Key_F1, shift, start, A::NotHandled, -1, false, -1,
+        true);
     row("menu key on a button", Qt::Key_Menu, none, start, A::ContextMenu);
     row("menu key on the window", Qt::Key_Menu, none, game, A::ContextMenu);
 
@@ -127,6 +136,12 @@ void tst_Input::keys_data()
     row("a digit", Qt::Key_1, none, game, A::NotHandled);
     row("a key of another script standing for C", 0x0441, none, start, A::ClickButton, 0, true,
         'C');
+    row("Alt and a key of another script standing for C", 0x0421, alt, start, A::ClickButton, 0,
+        true, 'C');
+    row("held C clicks again", Qt::Key_C, none, start, A::ClickButton, 0, true, -1, true);
+    row("held P passes again", Qt::Key_P, none, game, A::ClickButton, 1, true, -1, true);
+    row("held Return clicks again", Qt::Key_Return, none, start, A::ClickFocused, -1, false, -1,
+        true);
     row("a Latin key standing for no letter", Qt::Key_C, none, start, A::NotHandled, -1, false, 0);
 }
 
@@ -167,6 +182,119 @@ void tst_Input::latinLetters()
         QCOMPARE(latinLetter(key), char(0));
 }
 
+void tst_Input::keyLetters_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("scanCode"); // the X/xkb key code where the platform gives one
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QChar>("letter"); // u'-': none
+    const QString x11 = QStringLiteral("xcb"), wayland = QStringLiteral("wayland");
+    auto row = [](const char *name, int key, int scanCode, const QString &platform, char letter) {
+        QTest::newRow(name) << key << scanCode << platform << QChar::fromLatin1(letter);
+    };
+    // The keys of C, P, V, F and R on a US keyboard are 54, 33, 55, 41 and 27.
+    row("C on a US keyboard", Qt::Key_C, 54, x11, 'C');
+    row("Russian С on the key of C", 0x0421, 54, x11, 'C');
+    row("Russian З on the key of P", 0x0417, 33, x11, 'P');
+    row("Russian М on the key of V", 0x041c, 55, x11, 'V');
+    row("Russian А on the key of F", 0x0410, 41, x11, 'F');
+    row("Russian К on the key of R", 0x041a, 27, x11, 'R');
+    row("Greek Ψ on the key of C, Wayland", 0x03a8, 54, wayland, 'C');
+    row("Greek Π on the key of P, wayland-egl", 0x03a0, 33, QStringLiteral("wayland-egl"), 'P');
+    row("Hebrew ב on the key of C", 0x05d1, 54, x11, 'C');
+    row("Hebrew ר on the key of R", 0x05e8, 27, x11, 'R');
+    row("Hebrew slash on the key of Q", Qt::Key_Slash, 24, x11, 'Q');
+    row("French A on the key of Q keeps its own", Qt::Key_A, 24, x11, 'A');
+    row("French Q on the key of A keeps its own", Qt::Key_Q, 38, x11, 'Q');
+    row("French M beside L keeps its own", Qt::Key_M, 47, x11, 'M');
+    row("French comma on the key of M", Qt::Key_Comma, 58, x11, 'M');
+    row("first of the top row", 0x0419, 24, x11, 'Q');
+    row("last of the top row", 0x0417, 33, x11, 'P');
+    row("first of the middle row", 0x0424, 38, x11, 'A');
+    row("last of the middle row", 0x0414, 46, x11, 'L');
+    row("first of the bottom row", 0x042f, 52, x11, 'Z');
+    row("last of the bottom row", 0x042c, 58, x11, 'M');
+    row("Russian Х beside P is no letter", 0x0425, 34, x11, '-');
+    row("Russian Ж beside L is no letter", 0x0416, 47, x11, '-');
+    row("Russian Б beside M is no letter", 0x0411, 59, x11, '-');
+    row("the code before Q's (Tab) is no letter", 0x0430, 23, x11, '-');
+    row("the code before A's (Ctrl) is no letter", 0x0430, 37, x11, '-');
+    row("the code before Z's (backslash) is no letter", 0x0430, 51, x11, '-');
+    row("F1 is no letter", Qt::Key_F1, 67, x11, '-');
+    row("no scan code", 0x0421, 0, x11, '-');
+    row("the offscreen platform has no key codes", 0x0421, 54, QStringLiteral("offscreen"), '-');
+    row("Windows scan codes are not X key codes", 0x0421, 46, QStringLiteral("windows"), '-');
+}
+
+void tst_Input::keyLetters()
+{
+    // Catches accelerators that need a Latin layout: a letter of another script not mapped to
+    // the key's US letter, a table off by one key at the end of a row, a French keyboard's own
+    // letters replaced by the US ones of their keys, or a scan code read as an X key code on a
+    // platform where it is not one.
+    QFETCH(int, key);
+    QFETCH(int, scanCode);
+    QFETCH(QString, platform);
+    QFETCH(QChar, letter);
+    const char got = keyLetter(key, std::uint32_t(scanCode), platform);
+    QCOMPARE(QChar::fromLatin1(got ? got : '-'), letter);
+}
+
+void tst_Input::repeats_data()
+{
+    // Key events "press|release CODE@TIME", a "*" after the time when Qt marks the event as a
+    // repeat; CODE is the scan code, 0 for none (events sent by the program or by tests).
+    QTest::addColumn<QString>("events");
+    // For each press: "new" or "repeat".
+    QTest::addColumn<QString>("presses");
+    QTest::newRow("presses and releases at their own times")
+        << "press 67@100; release 67@180; press 67@400; release 67@470"
+        << "new new";
+    QTest::newRow("X's repeats, unmarked: a release and a press at one time")
+        << "press 67@100; release 67@760; press 67@760; release 67@800; press 67@800; "
+           "release 67@900"
+        << "new repeat repeat";
+    QTest::newRow("X's repeats, some marked by Qt")
+        << "press 67@100; release 67@760*; press 67@760*; release 67@800; press 67@800"
+        << "new repeat repeat";
+    QTest::newRow("the release of another key at the same time")
+        << "press 67@100; release 36@500; press 67@500"
+        << "new new";
+    QTest::newRow("another key pressed at the time of a release")
+        << "press 67@100; release 67@500; press 36@500"
+        << "new new";
+    QTest::newRow("a press long after the last repeat")
+        << "press 67@100; release 67@760; press 67@760; release 67@790; press 67@2000"
+        << "new repeat new";
+    QTest::newRow("without scan codes, Qt's mark alone")
+        << "press 0@5; release 0@5; press 0@5; release 0@5*; press 0@5*"
+        << "new new repeat";
+}
+
+void tst_Input::repeats()
+{
+    // Catches held keys taken for new presses where Qt leaves the X server's repeats unmarked
+    // (F1 held for five seconds handed the help over 109 times), Qt's own mark ignored, and new
+    // presses taken for repeats: another key, another time, or events without a scan code.
+    QFETCH(QString, events);
+    QFETCH(QString, presses);
+    RepeatDetector detector;
+    QStringList got;
+    for (const QString &step : events.split(u';')) {
+        const QStringList w = step.trimmed().split(u' ');
+        QCOMPARE(w.size(), 2);
+        const QStringList at = w[1].split(u'@');
+        const RepeatDetector::Event e{.scanCode = at[0].toUInt(),
+                                      .time = QString(at[1]).remove(u'*').toULongLong(),
+                                      .autoRepeat = at[1].endsWith(u'*')};
+        if (w[0] == u"press")
+            got << (detector.isRepeat(e) ? QStringLiteral("repeat") : QStringLiteral("new"));
+        else
+            detector.released(e);
+    }
+    QCOMPARE(got.join(u' '), presses);
+}
+
 void tst_Input::tabOrder_data()
 {
     QTest::addColumn<QString>("enabled"); // the five buttons in tab order, '1' enabled
@@ -200,9 +328,10 @@ void tst_Input::tabOrder()
 void tst_Input::mouseRouting_data()
 {
     // Steps "press|dpress|mpress|release L|R|M at; ...", where at is a control ("a", "b", "c")
-    // or "-" for none (the map's margin, or outside the window). dpress is the double-click
-    // event Qt sends after the second press of a double-click; mpress a press while a popup
-    // menu is open. The buttons held are those pressed and not yet released.
+    // or "-" for none (the map's margin, or outside the window), followed by "^" where another
+    // window lies above the window there. dpress is the double-click event Qt sends after the
+    // second press of a double-click; mpress a press while a popup menu is open. The buttons
+    // held are those pressed and not yet released.
     QTest::addColumn<QString>("steps");
     // What each release does, in order: the control it goes to, or "-"; "*" marks the left
     // release of a double-click's second press, "+menu" a release that opens the menu.
@@ -247,6 +376,19 @@ void tst_Input::mouseRouting_data()
     QTest::newRow("after a double-click a click is new")
         << "press L a; release L a; press L a; dpress L a; release L a; press L a; release L a"
         << "a a* a" << 4;
+    QTest::newRow("right release over a window above reaches nothing") << "press R a; release R b^"
+                                                                       << "-" << 1;
+    QTest::newRow("middle release over a window above reaches nothing") << "press M a; release M a^"
+                                                                        << "-" << 1;
+    QTest::newRow("left release over a window above goes to the pressed control")
+        << "press L a; release L b^"
+        << "a" << 1;
+    QTest::newRow("right release over a window above while the left holds a control")
+        << "press L a; press R b; release R c^; release L c^"
+        << "a+menu a" << 2;
+    QTest::newRow("right release over a window above while the left holds no control")
+        << "press L -; press R b; release R c^; release L c^"
+        << "- -" << 2;
     QTest::newRow("double right click: two menus")
         << "press R a; release R a; press R a; dpress R a; release R a"
         << "a+menu a+menu" << 3;
@@ -256,8 +398,9 @@ void tst_Input::mouseRouting()
 {
     // Catches a release given to the wrong control: the left button's capture lost, right and
     // middle releases given to the pressed control (Qt's own rule) or to the left's capture once
-    // it is over, a release without its press, a press that closes the menu counted as a
-    // click, or the second click of a double-click not told apart.
+    // it is over, or to the control beneath another window that lies above this one, a release
+    // without its press, a press that closes the menu counted as a click, or the second click
+    // of a double-click not told apart.
     QFETCH(QString, steps);
     QFETCH(QString, deliveries);
     QFETCH(int, clicks);
@@ -283,10 +426,11 @@ void tst_Input::mouseRouting()
         const Qt::MouseButton button = w[1] == u"L"   ? Qt::LeftButton
                                        : w[1] == u"R" ? Qt::RightButton
                                                       : Qt::MiddleButton;
-        QObject *at = control(w[2]);
+        const bool covered = w[2].endsWith(u'^');
+        QObject *at = control(covered ? w[2].chopped(1) : w[2]);
         if (w[0] == u"release") {
             held &= ~button;
-            const MouseRouter::Delivery d = router.release({button, held, at});
+            const MouseRouter::Delivery d = router.release({button, held, at, covered});
             got << (d.control ? d.control->objectName() : QStringLiteral("-")) +
                        (d.repeated ? QStringLiteral("*") : QString()) +
                        (d.openMenu ? QStringLiteral("+menu") : QString());

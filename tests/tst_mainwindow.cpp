@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QSignalSpy>
 
 using ormali::cityCount;
 namespace layout = ormali::layout;
@@ -52,6 +53,8 @@ private slots:
     void disablingTheFocusedButtonFocusesTheWindow();
     void f1OpensHelpOnlyWithoutModifiers_data();
     void f1OpensHelpOnlyWithoutModifiers();
+    void heldKeysMarkedAsRepeats_data();
+    void heldKeysMarkedAsRepeats();
 
     void activationFromTheProgramsOtherWindow();
     void activatingClickRunsFormActivateFirst();
@@ -940,6 +943,43 @@ void tst_MainWindow::f1OpensHelpOnlyWithoutModifiers()
     f.key(Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
     QCOMPARE(f.opened.count(ormali::desktop::helpFile()), opened);
     QCOMPARE(f.opened.size(), opened);
+}
+
+void tst_MainWindow::heldKeysMarkedAsRepeats_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("onWindow");
+    QTest::addColumn<int>("opened"); // hand-offs of the help file
+    QTest::addColumn<int>("starts"); // clicks of "&Commencer"
+    QTest::newRow("F1 on a button") << int(Qt::Key_F1) << false << 1 << 0;
+    QTest::newRow("F1 on the window itself") << int(Qt::Key_F1) << true << 1 << 0;
+    QTest::newRow("C clicks on every repeat") << int(Qt::Key_C) << false << 0 << 21;
+    QTest::newRow("Enter clicks on every repeat") << int(Qt::Key_Return) << false << 0 << 21;
+}
+
+void tst_MainWindow::heldKeysMarkedAsRepeats()
+{
+    // Catches a held F1 that opens the help again on every repeat (dozens of help windows),
+    // and held letters or Enter that stop clicking their button: a held button key clicks it
+    // again and again, as pressing it would. The repeats come as Qt marks them: a release and a
+    // press, both marked, after the first press.
+    QFETCH(int, key);
+    QFETCH(bool, onWindow);
+    QFETCH(int, opened);
+    QFETCH(int, starts);
+    WindowFixture f;
+    QVERIFY(f.ready());
+    if (onWindow)
+        f.form->setFocus();
+    QSignalSpy clicks(f.button(QStringLiteral("re_commencer")), &QPushButton::clicked);
+    QTest::simulateEvent(f.window(), true, key, {}, QString(), false);
+    for (int i = 0; i < 20; ++i) {
+        QTest::simulateEvent(f.window(), false, key, {}, QString(), true);
+        QTest::simulateEvent(f.window(), true, key, {}, QString(), true);
+    }
+    QTest::simulateEvent(f.window(), false, key, {}, QString(), false);
+    QCOMPARE(f.opened.size(), opened);
+    QCOMPARE(clicks.count(), starts);
 }
 
 // ---- Activation -----------------------------------------------------------------------------

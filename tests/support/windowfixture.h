@@ -1,5 +1,6 @@
 // WindowFixture: the main window (with its About window) shown and active, the quiz order fixed
-// by a known clock, and the desktop hand-offs recorded instead of opened.
+// by a known clock, the desktop hand-offs recorded instead of opened, and a control named
+// wrongly by the program fatal in every build (WindowBoard::setFaultsFatal).
 //
 // Input goes through the window handle at window coordinates, as the window system would send
 // it, so the window's own hit-testing decides which control a click reaches.
@@ -13,6 +14,7 @@
 #include "probes.h"
 #include "tform1.h"
 #include "tform2.h"
+#include "windowboard.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -30,6 +32,7 @@ struct WindowFixture
 
     WindowFixture()
     {
+        WindowBoard::setFaultsFatal(true);
         ormali::desktop::setOpener([this](const QUrl &url) { opened << url; });
         form->setAboutWindow(about.get());
         form->game().setClock([this] { return now; });
