@@ -1,5 +1,6 @@
 #include "tform2.h"
 
+#include "aboutaccessibility.h"
 #include "colours.h"
 #include "desktop.h"
 #include "keydecoder.h"
@@ -31,6 +32,8 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint
 
 TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    // Before the labels are made: the links must be links from their making on.
+    ormali::accessibility::describeAboutWindow(this);
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Auteur"));
     // Only the main window keeps the program running.

@@ -1,9 +1,12 @@
 #include "controls.h"
 
+#include "accessibility.h"
+
 #include <QPainter>
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
 
 using ormali::TextSize;
 
@@ -21,6 +24,8 @@ void CircleShape::setFill(QColor fill)
         return;
     m_fill = fill;
     update();
+    // A dot is named by its colour.
+    ormali::accessibility::announceName(this);
 }
 
 void CircleShape::setActive(bool active)
@@ -62,9 +67,19 @@ void TextLabel::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    m_text = text;
+    const QString before = std::exchange(m_text, text);
     fit();
     update();
+    ormali::accessibility::announceText(this, before, m_text);
+}
+
+void TextLabel::setVisible(bool visible)
+{
+    const bool wasVisible = isVisible();
+    QWidget::setVisible(visible);
+    // A label's name is the text it shows: none while it is hidden.
+    if (isVisible() != wasVisible)
+        ormali::accessibility::announceName(this);
 }
 
 void TextLabel::setBackground(QColor background)

@@ -52,7 +52,11 @@ public:
               bool bold, QColor colour, QWidget *parent, int fixedWidth = 0);
 
     QString text() const { return m_text; }
+    // Tells a screen reader of the new text while the label shows (accessibility.h).
     void setText(const QString &text);
+
+    // Showing or hiding the label also gives it or takes away its accessible name.
+    void setVisible(bool visible) override;
 
     QColor colour() const { return m_colour; }
 

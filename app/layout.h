@@ -53,6 +53,11 @@ struct FixedControl
     bool hand = false;       // the hand pointer over it
     int tabPosition = -1;    // buttons: their place in the tab order, from 0
     bool closeGlyph = false; // the open-door glyph beside the text ("&Fermer")
+    // What a screen reader says of a control that has no text of its own to say (the map, the
+    // logo, the legend's circles), and what a control does when that is not plain from its
+    // name. Labels and buttons are named by their text.
+    QString accessibleName = {};
+    QString accessibleDescription = {};
 };
 
 // The fixed controls, in stacking order (bottom first).

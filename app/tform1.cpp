@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "accessibility.h"
 #include "activation.h"
 #include "appearance.h"
 #include "colours.h"
@@ -122,6 +123,10 @@ QWidget *makeControl(const layout::FixedControl &row, QWidget *window)
     }
     if (row.hand)
         control->setCursor(Qt::PointingHandCursor);
+    if (!row.accessibleName.isEmpty())
+        control->setAccessibleName(row.accessibleName);
+    if (!row.accessibleDescription.isEmpty())
+        control->setAccessibleDescription(row.accessibleDescription);
     control->setVisible(row.visible);
     control->setEnabled(row.enabled);
     return control;
@@ -139,6 +144,8 @@ std::array<bool, keys::buttonCount> buttonsEnabled(const QList<QPushButton *> &b
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    // Before the first control: a screen reader may describe each control from its making on.
+    ormali::accessibility::install();
     setObjectName(QStringLiteral("Form1"));
     // The caption is not drawn; the task bar shows the program's name.
     setWindowTitle(QStringLiteral("Ormali"));
@@ -213,6 +220,7 @@ void TForm1::buildControls()
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popupMenu->setAccessibleName(QStringLiteral("Menu contextuel"));
     ormali::setFixedLook(m_popupMenu);
     auto *help = m_popupMenu->addAction(QStringLiteral("Aide"));
     help->setObjectName(QStringLiteral("Aide1"));

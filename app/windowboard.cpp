@@ -1,5 +1,7 @@
 #include "windowboard.h"
 
+#include "accessibility.h"
+#include "catalogue.h"
 #include "controls.h"
 #include "qtext.h"
 
@@ -91,7 +93,16 @@ void WindowBoard::setDotEnabled(std::string_view dot, bool enabled)
 
 void WindowBoard::setNameVisible(std::string_view label, bool visible)
 {
-    setVisible(label, visible);
+    QWidget *target = control(label);
+    if (!target)
+        return;
+    const bool wasVisible = target->isVisible();
+    target->setVisible(visible);
+    if (target->isVisible() == wasVisible || !ormali::accessibility::announcing())
+        return;
+    // The city's dot says the city's name only while the name shows (accessibility.h).
+    if (QWidget *dot = m_controls.value(key(ormali::dotName(ormali::dotNumber(label)))))
+        ormali::accessibility::announceName(dot);
 }
 
 void WindowBoard::setText(std::string_view control, std::string_view text)

@@ -1,0 +1,237 @@
+#include "accessibility.h"
+
+#include "catalogue.h"
+#include "colours.h"
+#include "controls.h"
+#include "pressable.h"
+#include "qtext.h"
+#include "tform1.h"
+
+#include <QFontMetrics>
+
+namespace ormali::accessibility {
+
+namespace {
+
+// What a left click on a control of the main window does, for the controls on which it does
+// something other than answering (TForm1::deliverRelease); none for the others.
+std::function<void()> clickHandler(const QWidget *control)
+{
+    auto *form = qobject_cast<TForm1 *>(control->parentWidget());
+    if (!form)
+        return {};
+    const QString name = control->objectName();
+    if (name == QLatin1String("Logo"))
+        return [form] { form->LogoClick(); };
+    if (name == QLatin1String("Label4"))
+        return [form] { form->Label4Click(); };
+    return {};
+}
+
+// A label: static text, or a link when a click on it does something. Its text, and so its
+// name, are those it shows: none while it is hidden.
+class LabelInterface : public PressableInterface, public QAccessibleTextInterface
+{
+public:
+    explicit LabelInterface(TextLabel *label) : PressableInterface(label) {}
+
+    QAccessible::Role role() const override
+    {
+        return press() ? QAccessible::Link : QAccessible::StaticText;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return spoken(shown());
+        return PressableInterface::text(t);
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return PressableInterface::interface_cast(type);
+    }
+
+    // The text as it is drawn, for reading it a letter or a word at a time; nothing can be
+    // selected in it and it has no caret.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return shown().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shown().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString s = shown();
+        if (offset < 0 || offset >= s.size())
+            return {};
+        const QFontMetrics fm(widget()->font());
+        const int left = fm.horizontalAdvance(s.left(offset));
+        const QRect box(left, 0, fm.horizontalAdvance(s.at(offset)), widget()->height());
+        return QRect(widget()->mapToGlobal(box.topLeft()), box.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QString s = shown();
+        for (int i = 0; i < s.size(); ++i) {
+            if (characterRect(i).contains(point))
+                return i;
+        }
+        return -1;
+    }
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+protected:
+    std::function<void()> press() const override { return clickHandler(widget()); }
+
+private:
+    QString shown() const
+    {
+        return widget()->isVisible() ? static_cast<TextLabel *>(widget())->text() : QString();
+    }
+};
+
+// The colour of a city's dot as a screen reader says it.
+QString colourName(QColor fill)
+{
+    if (fill == colours::blue)
+        return QStringLiteral("point bleu");
+    if (fill == colours::lime)
+        return QStringLiteral("point vert");
+    if (fill == colours::red)
+        return QStringLiteral("point rouge");
+    return QStringLiteral("point");
+}
+
+// A circle: a city's dot, named by its colour and, while its city's name shows, by that name;
+// or a circle of the legend, named by the layout's table.
+class CircleInterface : public QAccessibleWidget
+{
+public:
+    explicit CircleInterface(CircleShape *circle) : QAccessibleWidget(circle, QAccessible::Graphic)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const int k = city();
+        if (t != QAccessible::Name || k == 0)
+            return QAccessibleWidget::text(t);
+        auto *circle = static_cast<CircleShape *>(widget());
+        const QString colour = colourName(circle->fill());
+        const auto *label = circle->parentWidget()->findChild<TextLabel *>(
+            toQString(labelName(k)), Qt::FindDirectChildrenOnly);
+        if (label && label->isVisible())
+            return label->text() + QStringLiteral(", ") + colour;
+        return colour;
+    }
+
+private:
+    // The city of a dot "sp<k>"; 0 for a circle of the legend.
+    int city() const
+    {
+        const QString name = widget()->objectName();
+        if (!name.startsWith(QLatin1String("sp")))
+            return 0;
+        const int k = dotNumber(name.toStdString());
+        return k >= 1 && k <= cityCount ? k : 0;
+    }
+};
+
+// A picture: a graphic, or a button when a click on it does something (the logo).
+class PictureInterface : public PressableInterface
+{
+public:
+    explicit PictureInterface(Picture *picture) : PressableInterface(picture) {}
+
+    QAccessible::Role role() const override
+    {
+        return press() ? QAccessible::Button : QAccessible::Graphic;
+    }
+
+protected:
+    std::function<void()> press() const override { return clickHandler(widget()); }
+};
+
+QAccessibleInterface *controls(const QString &className, QObject *object)
+{
+    // Qt asks for every class of every object it describes, most derived first: a few string
+    // comparisons are all this costs the others.
+    if (className == QLatin1String("TextLabel"))
+        return new LabelInterface(static_cast<TextLabel *>(object));
+    if (className == QLatin1String("CircleShape"))
+        return new CircleInterface(static_cast<CircleShape *>(object));
+    if (className == QLatin1String("Picture"))
+        return new PictureInterface(static_cast<Picture *>(object));
+    // A plain widget would be a "filler" for a screen reader; the window is named by its title.
+    if (className == QLatin1String("TForm1"))
+        return new QAccessibleWidget(static_cast<TForm1 *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+bool alwaysAnnounce = false;
+
+} // namespace
+
+void install()
+{
+    QAccessible::installFactory(controls);
+}
+
+QString spoken(const QString &text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        s += text[i];
+    }
+    return s.trimmed();
+}
+
+bool announcing()
+{
+    return alwaysAnnounce || QAccessible::isActive();
+}
+
+void announceWithoutScreenReader(bool always)
+{
+    alwaysAnnounce = always;
+}
+
+void announceName(QWidget *control)
+{
+    if (!announcing())
+        return;
+    QAccessibleEvent event(control, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceText(QWidget *label, const QString &before, const QString &after)
+{
+    if (!label->isVisible() || !announcing())
+        return;
+    QAccessibleTextUpdateEvent update(label, 0, before, after);
+    QAccessible::updateAccessibility(&update);
+    announceName(label);
+}
+
+} // namespace ormali::accessibility
