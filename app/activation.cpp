@@ -22,6 +22,14 @@ ActivationTracker::ActivationTracker(QWindow *mainWindow, std::function<void()> 
 {
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
             &ActivationTracker::focusWindowChanged);
+    // The first showing activates the window even where the focus never comes to it: an X
+    // server without a window manager, a window manager that keeps the focus where the user
+    // was typing. The keys and clicks that reach the window then find the questions filled.
+    // Where the focus follows, it finds the window already entered and calls nothing again.
+    connect(mainWindow, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible && !m_last)
+            enter(m_main);
+    });
 }
 
 void ActivationTracker::mainWindowPressed()

@@ -6,7 +6,8 @@
 // including the switches to and from other programs (as a null window) and to popup menus;
 // the tracker remembers the last of the program's own windows that held the focus, ignores
 // null, menus and tooltips, and calls back when the focus comes to the main window while that
-// last one was another.
+// last one was another. The main window's first showing counts as the focus coming to it,
+// whether or not the window system then gives it the focus.
 #pragma once
 
 #include <QObject>

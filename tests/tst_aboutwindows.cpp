@@ -39,6 +39,7 @@ private slots:
     void retourResetsTheAttemptCountOnly();
     void closingTheMainWindowEndsTheProgramWhileAboutIsShown();
     void noOpenerChangesNothingInTheGame();
+    void firstShowingActivatesWithoutTheFocus();
 };
 
 void TestAboutWindows::helpOpensFromTheCurrentDirectory_data()
@@ -233,6 +234,26 @@ void TestAboutWindows::noOpenerChangesNothingInTheGame()
     QCOMPARE(f.dots() + f.names() + f.text(u"essai"_s) + f.text(u"Nbrerreur"_s) +
                  f.text(u"nbrreussi"_s) + f.text(u"question"_s),
              before);
+}
+
+void TestAboutWindows::firstShowingActivatesWithoutTheFocus()
+{
+    // Catches the first activation waiting for the focus: on an X server without a window
+    // manager (this one) the focus never comes to a window that does not ask for it, and a
+    // game started from the keyboard asked "Où est " with no city.
+    WindowBoard::setFaultsFatal(true);
+    TForm1 form;
+    form.game().setClock([] { return std::uint32_t(1234); });
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+    QVERIFY2(!form.isActiveWindow(), "the window system gave the window the focus after all");
+
+    QCOMPARE(form.game().questions[1], std::string("Ajaccio ?"));
+    QTest::keyClick(form.windowHandle(), Qt::Key_C);
+    QCOMPARE(ormali::testing::text(&form, u"question"_s),
+             u"Où est "_s + QString::fromStdString(form.game().questions[std::size_t(
+                                form.game().ordre[std::size_t(form.game().rang)])]));
 }
 
 ORMALI_XVFB_TEST_MAIN(TestAboutWindows)
