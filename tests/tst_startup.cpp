@@ -1,9 +1,9 @@
 // Start-up before the window: the window system chosen from the session, the message and exit
 // status when no display can be opened, and a closed stderr that must not kill the program.
 // The rules are tables of sessions; the program itself is started as the desktop would start
-// it, on a private X server (tests/privatex.h) where a display is needed.
-#include "privatex.h"
+// it, on a private X server (support/xserver.h) where a display is needed.
 #include "startup.h"
+#include "xserver.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,7 +120,7 @@ private slots:
     void openerDoesNotInheritIgnoredSigpipe();
 
 private:
-    PrivateX m_x;
+    XvfbServer m_x;
     QTemporaryDir m_dir;
 };
 
@@ -135,9 +135,9 @@ void TestStartup::initTestCase()
     };
     const QString cookie = QStringLiteral("0123456789abcdef0123456789abcdef");
     QVERIFY2(xauth(serverCookie, QStringLiteral(":0"), cookie), "xauth failed (package xauth)");
-    QVERIFY2(m_x.start(QStringLiteral("1024x768"), {QStringLiteral("-auth"), serverCookie}),
+    QVERIFY2(m_x.start("1024x768x24", {"-auth", serverCookie.toStdString()}),
              "Xvfb did not start (package xvfb)");
-    displays.live = m_x.display();
+    displays.live = QByteArray::fromStdString(m_x.display());
     displays.dead = deadDisplay();
     displays.goodCookie = m_dir.filePath(QStringLiteral("good.auth"));
     displays.badCookie = m_dir.filePath(QStringLiteral("bad.auth"));

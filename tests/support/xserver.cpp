@@ -9,13 +9,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool XvfbServer::start(const std::string &screen)
+bool XvfbServer::start(const std::string &screen, const std::vector<std::string> &options)
 {
     if (m_pid > 0)
         return true;
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    // The words of the command are made before the fork: the child of a threaded program
+    // may only call what is safe after fork, and allocating is not.
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> words{"Xvfb", "-displayfd", fd,    "-screen", "0",
+                                   screen, "-nolisten",  "tcp", "-noreset"};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -31,9 +41,7 @@ bool XvfbServer::start(const std::string &screen)
             dup2(devNull, STDOUT_FILENO);
             dup2(devNull, STDERR_FILENO);
         }
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class XvfbServer
 {
@@ -19,9 +20,11 @@ public:
     XvfbServer &operator=(const XvfbServer &) = delete;
     ~XvfbServer() { stop(); }
 
-    // Starts Xvfb with one screen of that size and depth; false, with a message on stderr,
-    // when it did not start (Xvfb missing) or did not become ready within 20 seconds.
-    bool start(const std::string &screen = "1024x768x24");
+    // Starts Xvfb with one screen of that size and depth, and any further options of the
+    // server (an authorisation file: {"-auth", file}); false, with a message on stderr, when it
+    // did not start (Xvfb missing) or did not become ready within 20 seconds.
+    bool start(const std::string &screen = "1024x768x24",
+               const std::vector<std::string> &options = {});
 
     // Stops the server, and removes the runtime folder useInThisProcess() made.
     void stop();
