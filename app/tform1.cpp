@@ -359,14 +359,17 @@ void TForm1::mousePressed(QMouseEvent *event)
 void TForm1::mouseReleased(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
+    const Qt::MouseButton button = event->button();
+    // Only a right or middle release goes by what lies under the pointer. Asking the window
+    // system costs a round trip to the X server, which a left click, an answer, is spared.
+    const bool byPointer = button == Qt::RightButton || button == Qt::MiddleButton;
     const MouseRouter::Delivery delivery = m_mouse.release({
-        .button = event->button(),
+        .button = button,
         .held = event->buttons(),
         .under = controlAt(pos),
-        .covered = rect().contains(pos) && ormali::coveredAt(this, pos),
+        .covered = byPointer && rect().contains(pos) && ormali::coveredAt(this, pos),
     });
-    deliverRelease(qobject_cast<QWidget *>(delivery.control), event->button(), delivery.repeated,
-                   pos);
+    deliverRelease(qobject_cast<QWidget *>(delivery.control), button, delivery.repeated, pos);
     if (delivery.openMenu)
         openPopupMenu(event->globalPosition().toPoint());
 }
