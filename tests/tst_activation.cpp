@@ -2,11 +2,10 @@
 // another program to switch to, and the program itself ended by its close button and by the
 // window manager.
 #include "windowfixture.h"
-#include "xdesktop.h"
+#include "xdesktopmain.h"
 
 #include <QProcess>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -187,20 +186,7 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
-    XDesktop x;
-    if (!x.start()) {
-        std::fprintf(stderr, "tst_activation: %s\n", qPrintable(x.error()));
-        return 1;
-    }
-    desktop = &x; // DISPLAY and QT_QPA_PLATFORM now name its server
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        tst_Activation test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    desktop = nullptr;
-    return rc;
+    return execOnXDesktop<tst_Activation>(argc, argv, desktop);
 }
 
 #include "tst_activation.moc"

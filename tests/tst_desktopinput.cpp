@@ -4,13 +4,12 @@
 // mouse releases over another program's always-on-top window.
 #include "layout.h"
 #include "windowfixture.h"
-#include "xdesktop.h"
+#include "xdesktopmain.h"
 
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
 
-#include <cstdio>
 #include <cstring>
 
 namespace layout = ormali::layout;
@@ -361,20 +360,7 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
-    XDesktop x;
-    if (!x.start()) {
-        std::fprintf(stderr, "tst_desktopinput: %s\n", qPrintable(x.error()));
-        return 1;
-    }
-    desktop = &x; // DISPLAY and QT_QPA_PLATFORM now name its server
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        tst_DesktopInput test;
-        rc = QTest::qExec(&test, argc, argv);
-    }
-    desktop = nullptr;
-    return rc;
+    return execOnXDesktop<tst_DesktopInput>(argc, argv, desktop);
 }
 
 #include "tst_desktopinput.moc"
