@@ -7,7 +7,7 @@
 
 namespace {
 
-// A label of the About window: a link with the click's handler, or static text.
+// A label of the About window: a link where a click on it does something, or static text.
 class AboutLabelInterface : public PressableInterface
 {
 public:
@@ -23,20 +23,6 @@ public:
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return static_cast<QLabel *>(widget())->text();
         return PressableInterface::text(t);
-    }
-
-protected:
-    std::function<void()> press() const override
-    {
-        auto *form = qobject_cast<TForm2 *>(widget()->parentWidget());
-        if (!form)
-            return {};
-        const QString name = widget()->objectName();
-        if (name == QLatin1String("Label2"))
-            return [form] { form->Label2Click(); };
-        if (name == QLatin1String("Label8"))
-            return [form] { form->Label8Click(); };
-        return {};
     }
 };
 

@@ -1,6 +1,6 @@
 // What a screen reader is told of the About window: its name, "À propos d'Ormali", its two
 // labels as static text, and its two credits as links whose "press" opens them as a click does
-// (TForm2::Label2Click, TForm2::Label8Click). "&Retour" is Qt's own button.
+// (TForm2::clickAction). "&Retour" is Qt's own button.
 #pragma once
 
 class TForm2;

@@ -1,9 +1,10 @@
 #include "tform2.h"
 
 #include "aboutaccessibility.h"
+#include "appearance.h"
 #include "colours.h"
-#include "desktop.h"
-#include "keydecoder.h"
+#include "handoffs.h"
+#include "keyletter.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -14,9 +15,6 @@
 using namespace ormali::colours;
 
 namespace {
-
-// Characters 11 pixels high: the size of all of the window's texts.
-constexpr int textPixelSize = 11;
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, QPoint at)
 {
@@ -39,19 +37,9 @@ TForm2::TForm2(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     // Only the main window keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(369, 244);
-    move(245, 146);
-    // The application's palette and font (the program's own, set at start-up), every colour
-    // and font property set on the window itself, so that nothing a desktop theme gives a class
-    // of widgets (buttons, labels) reaches its controls.
-    QPalette p = QApplication::palette();
-    p.setColor(QPalette::Window, navy);
-    p.setResolveMask(~QPalette::ResolveMask(0));
-    setPalette(p);
+    // The program's own palette and font on navy, whatever the desktop's theme.
+    ormali::setFixedLook(this, navy);
     setAutoFillBackground(true);
-    QFont font = QApplication::font();
-    font.setPixelSize(textPixelSize);
-    font.setResolveMask(QFont::AllPropertiesResolved);
-    setFont(font);
     // The background hears every move, so that it can paint the links lime again.
     setMouseTracking(true);
 
@@ -113,6 +101,15 @@ void TForm2::Label2Click()
 void TForm2::Label8Click()
 {
     ormali::desktop::open(QUrl(ormali::desktop::mapHomeAddress()));
+}
+
+std::function<void()> TForm2::clickAction(const QWidget *control)
+{
+    if (control == Label2)
+        return [this] { Label2Click(); };
+    if (control == Label8)
+        return [this] { Label8Click(); };
+    return {};
 }
 
 void TForm2::Label2MouseMove()
@@ -206,10 +203,8 @@ bool TForm2::eventFilter(QObject *watched, QEvent *event)
         const bool pressedHere = m_pressedLink == link;
         m_pressedLink = nullptr;
         if (pressedHere && link->rect().contains(mouse->position().toPoint())) {
-            if (link == Label2)
-                Label2Click();
-            else
-                Label8Click();
+            if (const std::function<void()> click = clickAction(link))
+                click();
         }
         return true;
     }

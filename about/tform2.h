@@ -3,12 +3,14 @@
 // It is made hidden at start-up, after the main window, and lives until the program ends:
 // "&Retour" only hides it, and it keeps its state while hidden (a link left red stays red).
 // The main window shows it with showAbout(), from "à propos..." or its logo; there is only
-// ever that one. Its two underlined credits are links: the author's credit line writes a mail
-// to the author, the map's credit opens the home page of the map's data, both through
-// ormali::desktop. Hovering a link paints it red; hovering the window's own background paints
-// both lime again. It never keeps the program running: closing the main window ends the
-// program even while this window is shown.
+// ever that one, and the main window puts it in its place. Its two underlined credits are links:
+// the author's credit line writes a mail to the author, the map's credit opens the home page of
+// the map's data, both through ormali::desktop. Hovering a link paints it red; hovering the
+// window's own background paints both lime again. It never keeps the program running: closing the
+// main window ends the program even while this window is shown.
 #pragma once
+
+#include "pressable.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +18,7 @@
 class QLabel;
 class QPushButton;
 
-class TForm2 : public QWidget
+class TForm2 : public QWidget, public ClickActions
 {
     Q_OBJECT
 
@@ -37,6 +39,9 @@ public:
     void Label2MouseMove(); // the author's link turns red
     void Label8MouseMove(); // the map's link turns red
     void FormMouseMove();   // both links turn lime
+
+    // The links' clicks: Label2Click and Label8Click.
+    std::function<void()> clickAction(const QWidget *control) override;
 
 protected:
     bool event(QEvent *event) override;

@@ -10,8 +10,8 @@
 // however many controls drew it) and the area all paint events covered together.
 #include "appearance.h"
 #include "catalogue.h"
-#include "desktop.h"
 #include "game.h"
+#include "handoffs.h"
 #include "layout.h"
 #include "tform1.h"
 #include "tform2.h"

@@ -11,7 +11,8 @@ namespace ormali {
 inline constexpr int cityCount = 53;
 
 // One city. Positions are in pixels from the top left of the main window's client
-// area; a dot box is 9 x 17, a name label 13 high and labelWidth wide.
+// area; a dot box is dotWidth x dotHeight, a name label one line of text high and labelWidth
+// wide.
 struct City
 {
     int number;                // 1..53
@@ -24,9 +25,9 @@ struct City
     int labelWidth;
 };
 
+// The box of every dot, which is all of it a click reaches; its circle fills rows 4 to 12.
 inline constexpr int dotWidth = 9;
 inline constexpr int dotHeight = 17;
-inline constexpr int nameLabelHeight = 13;
 
 // All 53 cities in number order: cities()[k - 1].number == k.
 const std::array<City, cityCount> &cities();
@@ -36,15 +37,6 @@ const City &city(int k);
 
 // The cities whose dot has no red marker of the map beneath it: Arras, Lens and Valenciennes.
 inline constexpr std::array<int, 3> citiesWithoutMarker{3, 21, 51};
-
-// True when the map marks city k in red under its dot.
-constexpr bool hasMarker(int k)
-{
-    for (const int c : citiesWithoutMarker)
-        if (c == k)
-            return false;
-    return true;
-}
 
 // "sp17" and "lp17": the names of the dot and of the name label of city k.
 std::string dotName(int k);

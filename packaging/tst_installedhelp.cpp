@@ -1,7 +1,7 @@
 // The help file as the installed program finds it: started by its desktop entry, the program's
 // current directory is the entry's Path=, and F1 hands over Ormali.txt from there.
-#include "desktop.h"
 #include "guards.h"
+#include "handoffs.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,13 @@
 // hiding, and the real hand-off to the desktop's opener. It runs on its own X server, because
 // pointer moves that enter and leave windows, activation between windows and the desktop's
 // opener all need a real window system.
+#include "appearance.h"
 #include "colours.h"
-#include "desktop.h"
+#include "displaymain.h"
 #include "guards.h"
+#include "handoffs.h"
+#include "layout.h"
 #include "tform2.h"
-#include "xvfbmain.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -71,6 +73,14 @@ QWidget *showMainStandIn()
     if (!QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }))
         qWarning("the stand-in main window could not be activated");
     return w;
+}
+
+// The About window, where the main window puts it when the main window stands at its place.
+TForm2 *makeAbout(QWidget *parent = nullptr)
+{
+    auto *about = new TForm2(parent);
+    about->move(ormali::layout::aboutPos);
+    return about;
 }
 
 } // namespace
@@ -139,6 +149,8 @@ private:
 
 void TestAbout::initTestCase()
 {
+    // The program's look, as at start-up.
+    ormali::prepareApplication();
     QVERIFY(m_openerBin.isValid());
     QFile opener(m_openerBin.filePath(u"xdg-open"_s));
     QVERIFY(opener.open(QIODevice::WriteOnly));
@@ -153,7 +165,7 @@ void TestAbout::init()
     m_opened.clear();
     desktop::setOpener([this](const QUrl &url) { m_opened << url; });
     QCursor::setPos(QGuiApplication::primaryScreen(), 5, 5);
-    m_form = new TForm2;
+    m_form = makeAbout();
 }
 
 void TestAbout::cleanup()
@@ -510,7 +522,7 @@ void TestAbout::retourGivesTheFocusBackToTheMainWindow()
     QScopedPointer<QWidget> main(makeMainStandIn());
     if (mainIsParent) {
         delete m_form;
-        m_form = new TForm2(main.data());
+        m_form = makeAbout(main.data());
     }
     main->show();
     main->activateWindow();
@@ -654,5 +666,8 @@ void TestAbout::desktopOpenerGetsTheTargetAsOneArgument()
     QVERIFY2(!QFile::exists(QDir(folder.before()).filePath(u"pris"_s)), "a shell ran the target");
 }
 
-ORMALI_XVFB_TEST_MAIN(TestAbout)
+int main(int argc, char **argv)
+{
+    return execOnPrivateDisplay<TestAbout>(argc, argv);
+}
 #include "tst_about.moc"

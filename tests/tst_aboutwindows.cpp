@@ -1,9 +1,9 @@
 // The main window and the About window together: the help key and menu, the two ways to the
 // About window and back, what coming back does to the game, and the end of the program. It
 // runs on its own X server, since the focus moves between two real windows.
+#include "displaymain.h"
 #include "guards.h"
 #include "windowfixture.h"
-#include "xvfbmain.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -256,5 +256,8 @@ void TestAboutWindows::firstShowingActivatesWithoutTheFocus()
                                 form.game().ordre[std::size_t(form.game().rang)])]));
 }
 
-ORMALI_XVFB_TEST_MAIN(TestAboutWindows)
+int main(int argc, char **argv)
+{
+    return execOnPrivateDisplay<TestAboutWindows>(argc, argv);
+}
 #include "tst_aboutwindows.moc"

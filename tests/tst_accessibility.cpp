@@ -8,6 +8,7 @@
 // handler of QTestAccessibility only while the platform's accessibility is active, which on the
 // offscreen platform it never is; the bridges hear every event.)
 #include "accessibility.h"
+#include "announce.h"
 #include "qtext.h"
 #include "windowfixture.h"
 

@@ -1,8 +1,8 @@
 // Activation and ending under a real window system: a private X display with a window manager,
 // another program to switch to, and the program itself ended by its close button and by the
 // window manager.
+#include "displaymain.h"
 #include "windowfixture.h"
-#include "xdesktopmain.h"
 
 #include <QProcess>
 
@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
-    return execOnXDesktop<tst_Activation>(argc, argv, desktop);
+    return execOnPrivateDisplay<tst_Activation, XDesktop>(argc, argv, &desktop);
 }
 
 #include "tst_activation.moc"

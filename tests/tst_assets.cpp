@@ -14,7 +14,15 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
+
+// Whether the map marks city k in red under its dot.
+bool hasMarker(int k)
+{
+    return std::ranges::count(ormali::citiesWithoutMarker, k) == 0;
+}
 
 const QString assets = QStringLiteral(ASSETS_DIR);
 
@@ -136,8 +144,7 @@ void TestAssets::markers_data()
     QTest::addColumn<int>("top");
     QTest::addColumn<bool>("marked");
     for (const ormali::City &c : ormali::cities())
-        QTest::newRow(std::string(c.name).c_str())
-            << c.dotLeft << c.dotTop << ormali::hasMarker(c.number);
+        QTest::newRow(std::string(c.name).c_str()) << c.dotLeft << c.dotTop << hasMarker(c.number);
 }
 
 // A red marker lies under every dot's centre, on both maps; the three cities
@@ -198,7 +205,7 @@ void TestAssets::generatorPlacesTheCatalogueDots()
                                      .arg(QString::fromUtf8(c.name))
                                      .arg(c.dotLeft)
                                      .arg(c.dotTop)
-                                     .arg(ormali::hasMarker(c.number) ? 1 : 0);
+                                     .arg(hasMarker(c.number) ? 1 : 0);
         const QString row =
             QStringList{field[0], field[1], field[4], field[5], field[6]}.join(u',');
         QCOMPARE(row, expected);

@@ -187,11 +187,12 @@ private slots:
     void everyControlLiesInsideTheWindow()
     {
         // Catches a coordinate typed with a digit too many or too few.
+        const int nameHeight = 13; // a line of the names' text
         for (const City &c : cities()) {
             QVERIFY(c.dotLeft >= 0 && c.dotLeft + dotWidth <= 616);
             QVERIFY(c.dotTop >= 0 && c.dotTop + dotHeight <= 561);
             QVERIFY(c.labelLeft >= 0 && c.labelLeft + c.labelWidth <= 616);
-            QVERIFY(c.labelTop >= 0 && c.labelTop + nameLabelHeight <= 561);
+            QVERIFY(c.labelTop >= 0 && c.labelTop + nameHeight <= 561);
         }
     }
 

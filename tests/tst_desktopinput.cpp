@@ -2,9 +2,9 @@
 // what only the X server shows: keyboard layouts of other scripts (setxkbmap) with the physical
 // keys pressed by their X key codes, keys held down and repeated by the X server itself, and
 // mouse releases over another program's always-on-top window.
+#include "displaymain.h"
 #include "layout.h"
 #include "windowfixture.h"
-#include "xdesktopmain.h"
 
 #include <QMenu>
 #include <QProcess>
@@ -360,7 +360,7 @@ int main(int argc, char *argv[])
         return app.exec();
     }
 
-    return execOnXDesktop<tst_DesktopInput>(argc, argv, desktop);
+    return execOnPrivateDisplay<tst_DesktopInput, XDesktop>(argc, argv, &desktop);
 }
 
 #include "tst_desktopinput.moc"

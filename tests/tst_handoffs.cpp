@@ -5,8 +5,8 @@
 // ("xdg-open" first on the PATH, recording what it is given) and, for the sandbox, a stand-in
 // portal on a private session bus (tests/silentportal.cpp). The test runs on its own X server
 // and its own session bus, both started before the application.
-#include "desktop.h"
 #include "guards.h"
+#include "handoffs.h"
 #include "tform1.h"
 #include "tform2.h"
 #include "xserver.h"

@@ -1,9 +1,10 @@
 // The main window's input rules without a window: what each key does (keys::decode), which Latin
-// letter a key stands for (keys::keyLetter), whether a press repeats a held key
-// (keys::RepeatDetector), where Tab takes the focus (keys::nextFocus), and which control a mouse
-// release belongs to (MouseRouter).
+// letter a key stands for (keys::keyLetter, which the About window's "&Retour" uses too),
+// whether a press repeats a held key (keys::RepeatDetector), where Tab takes the focus
+// (keys::nextFocus), and which control a mouse release belongs to (MouseRouter).
 // The window tests (tst_mainwindow) check the same rules through the real window.
 #include "keydecoder.h"
+#include "keyletter.h"
 #include "mouserouter.h"
 
 #include <QTest>
@@ -64,85 +65,228 @@ private slots:
     void mouseRouting();
 };
 
-void tst_Input::keys_data()
+namespace {
+
+// One key and what it must do. Rows name only what differs from the defaults.
+struct KeyRow
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("letter"); // -1: the key's own Latin letter
-    QTest::addColumn<bool>("autoRepeat");
+    const char *name = "";
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = {};
     // The buttons as buttonsFrom() reads them; with no upper case nor '_', the window itself
     // has the focus.
-    QTest::addColumn<QString>("buttons");
-    QTest::addColumn<Action>("action");
-    QTest::addColumn<int>("button");
-    QTest::addColumn<bool>("beforeShortcuts");
+    QString buttons;
+    Action action = Action::NotHandled;
+    int button = -1; // ClickButton: the button clicked, in tab order
+    bool beforeShortcuts = false;
+    int letter = -1; // the Latin letter the key stands for; -1: its own (latinLetter)
+    bool autoRepeat = false;
+};
 
-    const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
-              alt = Qt::AltModifier, meta = Qt::MetaModifier, keypad = Qt::KeypadModifier;
+} // namespace
+
+Q_DECLARE_METATYPE(KeyRow)
+
+void tst_Input::keys_data()
+{
+    QTest::addColumn<KeyRow>("row");
+
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
+                                alt = Qt::AltModifier, meta = Qt::MetaModifier,
+                                keypad = Qt::KeypadModifier;
     const QString start = QStringLiteral("C--fa"); // before a game, on "&Commencer"
     const QString game = QStringLiteral("cpvfa");  // in a game, the focus on the window
-    auto row = [](const char *name, int key, int mods, const QString &buttons, Action action,
-                  int button = -1, bool before = false, int letter = -1, bool repeat = false) {
-        QTest::newRow(name) << key << mods << letter << repeat << buttons << action << button
-                            << before;
-    };
     using A = Action;
+    const KeyRow rows[] = {
+        {.name = "F1 on a button",
+         .key = Qt::Key_F1,
+         .buttons = start,
+         .action = A::Help,
+         .beforeShortcuts = true},
+        {.name = "F1 on the window",
+         .key = Qt::Key_F1,
+         .buttons = game,
+         .action = A::Help,
+         .beforeShortcuts = true},
+        {.name = "Shift+F1", .key = Qt::Key_F1, .modifiers = shift, .buttons = start},
+        {.name = "Ctrl+F1", .key = Qt::Key_F1, .modifiers = ctrl, .buttons = start},
+        {.name = "Alt+F1", .key = Qt::Key_F1, .modifiers = alt, .buttons = game},
+        {.name = "auto-repeated F1 opens nothing",
+         .key = Qt::Key_F1,
+         .buttons = start,
+         .action = A::Swallow,
+         .beforeShortcuts = true,
+         .autoRepeat = true},
+        {.name = "auto-repeated F1 on the window",
+         .key = Qt::Key_F1,
+         .buttons = game,
+         .action = A::Swallow,
+         .beforeShortcuts = true,
+         .autoRepeat = true},
+        {.name = "auto-repeated Shift+F1 stays Qt's",
+         .key = Qt::Key_F1,
+         .modifiers = shift,
+         .buttons = start,
+         .autoRepeat = true},
+        {.name = "menu key on a button",
+         .key = Qt::Key_Menu,
+         .buttons = start,
+         .action = A::ContextMenu},
+        {.name = "menu key on the window",
+         .key = Qt::Key_Menu,
+         .buttons = game,
+         .action = A::ContextMenu},
 
-    row("F1 on a button", Qt::Key_F1, none, start, A::Help, -1, true);
-    row("F1 on the window", Qt::Key_F1, none, game, A::Help, -1, true);
-    row("Shift+F1", Qt::Key_F1, shift, start, A::NotHandled);
-    row("Ctrl+F1", Qt::Key_F1, ctrl, start, A::NotHandled);
-    row("Alt+F1", Qt::Key_F1, alt, game, A::NotHandled);
-    row("auto-repeated F1 opens nothing", Qt::Key_F1, none, start, A::Swallow, -1, true, -1, true);
-    row("auto-repeated F1 on the window", Qt::Key_F1, none, game, A::Swallow, -1, true, -1, true);
-    row("auto-repeated Shift+F1 stays Qt's", Qt::Key_F1, shift, start, A::NotHandled, -1, false, -1,
-        true);
-    row("menu key on a button", Qt::Key_Menu, none, start, A::ContextMenu);
-    row("menu key on the window", Qt::Key_Menu, none, game, A::ContextMenu);
+        {.name = "Tab", .key = Qt::Key_Tab, .buttons = start, .action = A::FocusNext},
+        {.name = "Tab from the window",
+         .key = Qt::Key_Tab,
+         .buttons = game,
+         .action = A::FocusNext},
+        {.name = "Shift+Tab as Tab with Shift",
+         .key = Qt::Key_Tab,
+         .modifiers = shift,
+         .buttons = start,
+         .action = A::FocusPrevious},
+        {.name = "Shift+Tab as Backtab",
+         .key = Qt::Key_Backtab,
+         .modifiers = shift,
+         .buttons = start,
+         .action = A::FocusPrevious},
+        {.name = "Ctrl+Tab", .key = Qt::Key_Tab, .modifiers = ctrl, .buttons = start},
+        {.name = "Alt+Tab", .key = Qt::Key_Tab, .modifiers = alt, .buttons = start},
+        {.name = "Meta+Tab", .key = Qt::Key_Tab, .modifiers = meta, .buttons = start},
+        {.name = "Alt+Shift+Tab",
+         .key = Qt::Key_Backtab,
+         .modifiers = alt | shift,
+         .buttons = start},
+        {.name = "Right on a button",
+         .key = Qt::Key_Right,
+         .buttons = start,
+         .action = A::FocusNext},
+        {.name = "Down on a button", .key = Qt::Key_Down, .buttons = start, .action = A::FocusNext},
+        {.name = "Left on a button",
+         .key = Qt::Key_Left,
+         .buttons = start,
+         .action = A::FocusPrevious},
+        {.name = "Up on a button", .key = Qt::Key_Up, .buttons = start, .action = A::FocusPrevious},
+        {.name = "Right on the window",
+         .key = Qt::Key_Right,
+         .buttons = game,
+         .action = A::Swallow},
+        {.name = "Up on the window", .key = Qt::Key_Up, .buttons = game, .action = A::Swallow},
 
-    row("Tab", Qt::Key_Tab, none, start, A::FocusNext);
-    row("Tab from the window", Qt::Key_Tab, none, game, A::FocusNext);
-    row("Shift+Tab as Tab with Shift", Qt::Key_Tab, shift, start, A::FocusPrevious);
-    row("Shift+Tab as Backtab", Qt::Key_Backtab, shift, start, A::FocusPrevious);
-    row("Ctrl+Tab", Qt::Key_Tab, ctrl, start, A::NotHandled);
-    row("Alt+Tab", Qt::Key_Tab, alt, start, A::NotHandled);
-    row("Meta+Tab", Qt::Key_Tab, meta, start, A::NotHandled);
-    row("Alt+Shift+Tab", Qt::Key_Backtab, alt | shift, start, A::NotHandled);
-    row("Right on a button", Qt::Key_Right, none, start, A::FocusNext);
-    row("Down on a button", Qt::Key_Down, none, start, A::FocusNext);
-    row("Left on a button", Qt::Key_Left, none, start, A::FocusPrevious);
-    row("Up on a button", Qt::Key_Up, none, start, A::FocusPrevious);
-    row("Right on the window", Qt::Key_Right, none, game, A::Swallow);
-    row("Up on the window", Qt::Key_Up, none, game, A::Swallow);
+        {.name = "Return on a button",
+         .key = Qt::Key_Return,
+         .buttons = start,
+         .action = A::ClickFocused},
+        {.name = "Enter of the keypad on a button",
+         .key = Qt::Key_Enter,
+         .modifiers = keypad,
+         .buttons = start,
+         .action = A::ClickFocused},
+        {.name = "Return on the window",
+         .key = Qt::Key_Return,
+         .buttons = game,
+         .action = A::Swallow},
+        {.name = "Return on a disabled button",
+         .key = Qt::Key_Return,
+         .buttons = "c_vfa",
+         .action = A::Swallow},
+        {.name = "Space on a button is the button's", .key = Qt::Key_Space, .buttons = start},
+        {.name = "Space on the window",
+         .key = Qt::Key_Space,
+         .buttons = game,
+         .action = A::Swallow},
 
-    row("Return on a button", Qt::Key_Return, none, start, A::ClickFocused);
-    row("Enter of the keypad on a button", Qt::Key_Enter, keypad, start, A::ClickFocused);
-    row("Return on the window", Qt::Key_Return, none, game, A::Swallow);
-    row("Return on a disabled button", Qt::Key_Return, none, "c_vfa", A::Swallow);
-    row("Space on a button is the button's", Qt::Key_Space, none, start, A::NotHandled);
-    row("Space on the window", Qt::Key_Space, none, game, A::Swallow);
-
-    row("C alone", Qt::Key_C, none, start, A::ClickButton, 0, true);
-    row("Alt+C", Qt::Key_C, alt, start, A::ClickButton, 0, true);
-    row("Shift+C", Qt::Key_C, shift, start, A::ClickButton, 0, true);
-    row("Ctrl+C", Qt::Key_C, ctrl, start, A::NotHandled);
-    row("Meta+C", Qt::Key_C, meta, start, A::NotHandled);
-    row("P of a disabled button is taken and ignored", Qt::Key_P, none, start, A::Swallow, -1,
-        true);
-    row("Alt+P in a game", Qt::Key_P, alt, game, A::ClickButton, 1, true);
-    row("V from the window", Qt::Key_V, none, game, A::ClickButton, 2, true);
-    row("F on a button", Qt::Key_F, none, start, A::ClickButton, 3, true);
-    row("a letter of no button", Qt::Key_X, none, game, A::NotHandled);
-    row("a digit", Qt::Key_1, none, game, A::NotHandled);
-    row("a key of another script standing for C", 0x0441, none, start, A::ClickButton, 0, true,
-        'C');
-    row("Alt and a key of another script standing for C", 0x0421, alt, start, A::ClickButton, 0,
-        true, 'C');
-    row("held C clicks again", Qt::Key_C, none, start, A::ClickButton, 0, true, -1, true);
-    row("held P passes again", Qt::Key_P, none, game, A::ClickButton, 1, true, -1, true);
-    row("held Return clicks again", Qt::Key_Return, none, start, A::ClickFocused, -1, false, -1,
-        true);
-    row("a Latin key standing for no letter", Qt::Key_C, none, start, A::NotHandled, -1, false, 0);
+        {.name = "C alone",
+         .key = Qt::Key_C,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 0,
+         .beforeShortcuts = true},
+        {.name = "Alt+C",
+         .key = Qt::Key_C,
+         .modifiers = alt,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 0,
+         .beforeShortcuts = true},
+        {.name = "Shift+C",
+         .key = Qt::Key_C,
+         .modifiers = shift,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 0,
+         .beforeShortcuts = true},
+        {.name = "Ctrl+C", .key = Qt::Key_C, .modifiers = ctrl, .buttons = start},
+        {.name = "Meta+C", .key = Qt::Key_C, .modifiers = meta, .buttons = start},
+        {.name = "P of a disabled button is taken and ignored",
+         .key = Qt::Key_P,
+         .buttons = start,
+         .action = A::Swallow,
+         .beforeShortcuts = true},
+        {.name = "Alt+P in a game",
+         .key = Qt::Key_P,
+         .modifiers = alt,
+         .buttons = game,
+         .action = A::ClickButton,
+         .button = 1,
+         .beforeShortcuts = true},
+        {.name = "V from the window",
+         .key = Qt::Key_V,
+         .buttons = game,
+         .action = A::ClickButton,
+         .button = 2,
+         .beforeShortcuts = true},
+        {.name = "F on a button",
+         .key = Qt::Key_F,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 3,
+         .beforeShortcuts = true},
+        {.name = "a letter of no button", .key = Qt::Key_X, .buttons = game},
+        {.name = "a digit", .key = Qt::Key_1, .buttons = game},
+        {.name = "a key of another script standing for C",
+         .key = 0x0441,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 0,
+         .beforeShortcuts = true,
+         .letter = 'C'},
+        {.name = "Alt and a key of another script standing for C",
+         .key = 0x0421,
+         .modifiers = alt,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 0,
+         .beforeShortcuts = true,
+         .letter = 'C'},
+        {.name = "held C clicks again",
+         .key = Qt::Key_C,
+         .buttons = start,
+         .action = A::ClickButton,
+         .button = 0,
+         .beforeShortcuts = true,
+         .autoRepeat = true},
+        {.name = "held P passes again",
+         .key = Qt::Key_P,
+         .buttons = game,
+         .action = A::ClickButton,
+         .button = 1,
+         .beforeShortcuts = true,
+         .autoRepeat = true},
+        {.name = "held Return clicks again",
+         .key = Qt::Key_Return,
+         .buttons = start,
+         .action = A::ClickFocused,
+         .autoRepeat = true},
+        {.name = "a Latin key standing for no letter",
+         .key = Qt::Key_C,
+         .buttons = start,
+         .letter = 0},
+    };
+    for (const KeyRow &row : rows)
+        QTest::newRow(row.name) << row;
 }
 
 void tst_Input::keys()
@@ -151,23 +295,15 @@ void tst_Input::keys()
     // Alt or fires with Ctrl or on a disabled button, F1 with modifiers, arrows or Enter acting
     // on the window itself, Tab with Ctrl or Alt, or a letter matched by its key code instead
     // of the letter it stands for.
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(int, letter);
-    QFETCH(bool, autoRepeat);
-    QFETCH(QString, buttons);
-    QFETCH(Action, action);
-    QFETCH(int, button);
-    QFETCH(bool, beforeShortcuts);
-
-    const Key k{.key = key,
-                .modifiers = Qt::KeyboardModifiers(modifiers),
-                .letter = letter < 0 ? latinLetter(key) : char(letter),
-                .autoRepeat = autoRepeat};
-    const Decision d = decode(k, buttonsFrom(buttons));
-    QCOMPARE(d.action, action);
-    QCOMPARE(d.button, button);
-    QCOMPARE(d.beforeShortcuts, beforeShortcuts);
+    QFETCH(KeyRow, row);
+    const Key k{.key = row.key,
+                .modifiers = row.modifiers,
+                .letter = row.letter < 0 ? latinLetter(row.key) : char(row.letter),
+                .autoRepeat = row.autoRepeat};
+    const Decision d = decode(k, buttonsFrom(row.buttons));
+    QCOMPARE(d.action, row.action);
+    QCOMPARE(d.button, row.button);
+    QCOMPARE(d.beforeShortcuts, row.beforeShortcuts);
 }
 
 void tst_Input::latinLetters()

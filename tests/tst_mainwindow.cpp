@@ -1,5 +1,6 @@
 // The main window, driven headless through its window handle: layout, drawing, mouse delivery,
 // keyboard and focus, context menu, activation, and whole games played by clicking.
+#include "fakeboard.h"
 #include "layout.h"
 #include "probes.h"
 #include "qtext.h"
@@ -25,6 +26,7 @@ private slots:
     void startState();
     void builtInFacesAreRegistered();
     void cityControlsFollowTheCatalogue();
+    void fakeBoardOpensAsTheWindow();
     void labelsSizeThemselvesToTheirText_data();
     void labelsSizeThemselvesToTheirText();
     void dotsAreCirclesInRowsFourToTwelve();
@@ -114,7 +116,8 @@ void tst_MainWindow::initialLayout()
     if (auto *label = qobject_cast<TextLabel *>(w)) {
         QCOMPARE(row.kind, layout::Kind::Label);
         QCOMPARE(label->text(), row.text);
-        QCOMPARE(label->colour(), colour);
+        if (!label->text().isEmpty())
+            QCOMPARE(ormali::testing::inkColour(label), colour);
         QCOMPARE(label->height(), lineHeight);
         if (name != u"Label4" || ormali::desktop::siteAddress() == u"https://ormali.example.org/")
             QCOMPARE(label->width(), width);
@@ -170,6 +173,30 @@ void tst_MainWindow::startState()
     QCOMPARE(f.game().rang, 0);
 }
 
+void tst_MainWindow::fakeBoardOpensAsTheWindow()
+{
+    // Catches the rules tested (tst_game) against a board that does not open as the window
+    // does: a starting text, visibility or enabled state of the fake board that the window's
+    // layout does not give the control.
+    WindowFixture f;
+    const FakeBoard board;
+    for (const char *name :
+         {"question", "pays_a_voir", "essai", "Nbrerreur", "messageerreur", "nbrreussi",
+          "messagereussi", "Label1", "re_commencer", "boutonPasse", "boutonVoir"}) {
+        const QString control = QString::fromLatin1(name);
+        QCOMPARE(board.textOf(name), f.text(control));
+        QCOMPARE(board.isVisible(name), ormali::testing::isShown(f.form.get(), control));
+        QCOMPARE(board.isEnabled(name), ormali::testing::isEnabled(f.form.get(), control));
+    }
+    for (int k = 1; k <= cityCount; ++k) {
+        const std::string label = ormali::labelName(k), dot = ormali::dotName(k);
+        QCOMPARE(board.textOf(label), f.text(ormali::toQString(label)));
+        QCOMPARE(board.isVisible(label), !f.label(ormali::toQString(label))->isHidden());
+        QCOMPARE(board.isEnabled(dot), f.dot(k)->isEnabled());
+    }
+    QCOMPARE(board.dots(), f.dots());
+}
+
 void tst_MainWindow::cityControlsFollowTheCatalogue()
 {
     // Catches a dot or name off its place, a name label of the wrong size or colour, and a name
@@ -182,7 +209,7 @@ void tst_MainWindow::cityControlsFollowTheCatalogue()
         QVERIFY(name);
         QCOMPARE(name->geometry(), QRect(c.labelLeft, c.labelTop, c.labelWidth, 13));
         QCOMPARE(name->text(), ormali::toQString(c.name));
-        QCOMPARE(name->colour(), QColor(0, 0, 255));
+        QCOMPARE(ormali::testing::inkColour(name), QColor(0, 0, 255));
         QCOMPARE(name->font().pixelSize(), 11);
         QVERIFY(!name->font().bold());
         QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(name->text()) <= c.labelWidth,

@@ -310,7 +310,7 @@ private slots:
                            .arg(dotCentre.y())
                            .arg(centre.x())
                            .arg(centre.y())));
-        if (!ormali::hasMarker(k))
+        if (std::ranges::count(ormali::citiesWithoutMarker, k))
             return;
         QVERIFY2(red > 0, "no marker under the dot");
         const QPointF markerCentre = redSum / red;

@@ -2,7 +2,7 @@
 // status when no display can be opened, and a closed stderr that must not kill the program.
 // The rules are tables of sessions; the program itself is started as the desktop would start
 // it, on a private X server (support/xserver.h) where a display is needed.
-#include "startup.h"
+#include "platforms.h"
 #include "xserver.h"
 
 #include <QDir>

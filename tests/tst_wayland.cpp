@@ -1,6 +1,6 @@
 // Ormali on a Wayland session: weston (headless, with its desktop shell and panel), with
 // Xwayland beside it (ORMALI_TEST_WAYLAND=xwayland) or without (native). The program chooses
-// its window system as at start-up (app/startup.h): X11 through Xwayland where it is offered,
+// its window system as at start-up (desktop/startup.h): X11 through Xwayland where it is offered,
 // where the placement and activation rules hold exactly; Wayland itself otherwise, with the
 // About window the main window's child. What the compositor shows is read back with weston's
 // screenshooter. Weston 10's headless backend has no seat, so input goes through Qt, on the

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Regenerates app/assets (map pictures, icons, logo) from scratch.
+# Regenerates assets (map pictures, icons, logo) from scratch.
 # Needs the packages of tools/install-map-deps.sh.  Extra arguments go to
 # the generator, e.g. --preview /tmp/preview.png.
 set -e

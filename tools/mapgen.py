@@ -5,7 +5,7 @@ Run with Debian's Python (/usr/bin/python3), which has numpy, scipy and
 Pillow, on a machine where tools/install-map-deps.sh has installed GMT and its
 data packages:
 
-    /usr/bin/python3 tools/mapgen.py            # writes app/assets/...
+    /usr/bin/python3 tools/mapgen.py            # writes assets/...
     /usr/bin/python3 tools/mapgen.py --preview /tmp/preview.png
 
 Geographic data, all read through the `gmt` program:
@@ -40,7 +40,7 @@ from scipy.spatial import cKDTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "data")
 ROOT = os.path.dirname(HERE)
-ASSETS = os.path.join(ROOT, "app", "assets")
+ASSETS = os.path.join(ROOT, "assets")
 
 WIDTH, HEIGHT = 616, 562
 

@@ -6,6 +6,7 @@
 #include "qtext.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 
 namespace ormali::testing {
 
@@ -59,6 +60,29 @@ QString names(const QWidget *window)
 QPoint inDot(int k, QPoint offset)
 {
     return QPoint(city(k).dotLeft, city(k).dotTop) + offset;
+}
+
+QColor inkColour(const TextLabel *label)
+{
+    QImage ink(label->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    QPainter painter(&ink);
+    label->drawText(painter);
+    painter.end();
+    QRgb most = 0;
+    for (int y = 0; y < ink.height(); ++y) {
+        for (int x = 0; x < ink.width(); ++x) {
+            if (qAlpha(ink.pixel(x, y)) > qAlpha(most))
+                most = ink.pixel(x, y);
+        }
+    }
+    const int alpha = qAlpha(most);
+    if (alpha == 0)
+        return {};
+    // The colour of the ink itself, whatever part of the pixel it covers.
+    auto unpremultiplied = [alpha](int channel) { return (channel * 255 + alpha / 2) / alpha; };
+    return QColor(unpremultiplied(qRed(most)), unpremultiplied(qGreen(most)),
+                  unpremultiplied(qBlue(most)));
 }
 
 QImage grabbed(QWidget *window)

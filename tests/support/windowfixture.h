@@ -9,7 +9,7 @@
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
-#include "desktop.h"
+#include "handoffs.h"
 #include "layout.h"
 #include "probes.h"
 #include "tform1.h"

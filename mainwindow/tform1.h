@@ -22,6 +22,7 @@
 #include "game.h"
 #include "keydecoder.h"
 #include "mouserouter.h"
+#include "pressable.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,7 +40,7 @@ namespace ormali {
 class WindowPlacement;
 }
 
-class TForm1 : public QWidget
+class TForm1 : public QWidget, public ClickActions
 {
     Q_OBJECT
 
@@ -61,6 +62,10 @@ public:
     void Button1Click(); // "à propos...": show the About window
     void Aide1Click();   // menu item "Aide" or F1: open the help file
     void Label4Click();  // left click on the site address: open the web site
+
+    // The left clicks of the logo and of the site address: LogoClick and Label4Click. (A dot's
+    // release, of any button, is an answer: spMouseUp.)
+    std::function<void()> clickAction(const QWidget *control) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "controls.h"
 
-#include "accessibility.h"
+#include "announce.h"
+#include "catalogue.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -14,7 +15,7 @@ CircleShape::CircleShape(const QString &name, QPoint topLeft, QColor fill, QWidg
     : QWidget(parent), m_fill(fill)
 {
     setObjectName(name);
-    setGeometry(QRect(topLeft, QSize(9, 17)));
+    setGeometry(QRect(topLeft, QSize(ormali::dotWidth, ormali::dotHeight)));
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -46,7 +46,6 @@ public:
         QObject *control = nullptr; // where the release goes; nullptr: nowhere
         bool repeated = false;      // a left release ending the second press of a double-click
         bool openMenu = false;      // a right release on a control: the menu opens after it
-        bool operator==(const Delivery &) const = default;
     };
     Delivery release(const Release &release);
 

@@ -5,28 +5,13 @@
 #include "controls.h"
 #include "pressable.h"
 #include "qtext.h"
-#include "tform1.h"
 
 #include <QFontMetrics>
+#include <QWidget>
 
 namespace ormali::accessibility {
 
 namespace {
-
-// What a left click on a control of the main window does, for the controls on which it does
-// something other than answering (TForm1::deliverRelease); none for the others.
-std::function<void()> clickHandler(const QWidget *control)
-{
-    auto *form = qobject_cast<TForm1 *>(control->parentWidget());
-    if (!form)
-        return {};
-    const QString name = control->objectName();
-    if (name == QLatin1String("Logo"))
-        return [form] { form->LogoClick(); };
-    if (name == QLatin1String("Label4"))
-        return [form] { form->Label4Click(); };
-    return {};
-}
 
 // A label: static text, or a link when a click on it does something. Its text, and so its
 // name, are those it shows: none while it is hidden.
@@ -98,9 +83,6 @@ public:
         return {};
     }
 
-protected:
-    std::function<void()> press() const override { return clickHandler(widget()); }
-
 private:
     QString shown() const
     {
@@ -165,9 +147,6 @@ public:
     {
         return press() ? QAccessible::Button : QAccessible::Graphic;
     }
-
-protected:
-    std::function<void()> press() const override { return clickHandler(widget()); }
 };
 
 QAccessibleInterface *controls(const QString &className, QObject *object)
@@ -182,11 +161,9 @@ QAccessibleInterface *controls(const QString &className, QObject *object)
         return new PictureInterface(static_cast<Picture *>(object));
     // A plain widget would be a "filler" for a screen reader; the window is named by its title.
     if (className == QLatin1String("TForm1"))
-        return new QAccessibleWidget(static_cast<TForm1 *>(object), QAccessible::Window);
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
-
-bool alwaysAnnounce = false;
 
 } // namespace
 
@@ -205,33 +182,6 @@ QString spoken(const QString &text)
         s += text[i];
     }
     return s.trimmed();
-}
-
-bool announcing()
-{
-    return alwaysAnnounce || QAccessible::isActive();
-}
-
-void announceWithoutScreenReader(bool always)
-{
-    alwaysAnnounce = always;
-}
-
-void announceName(QWidget *control)
-{
-    if (!announcing())
-        return;
-    QAccessibleEvent event(control, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
-}
-
-void announceText(QWidget *label, const QString &before, const QString &after)
-{
-    if (!label->isVisible() || !announcing())
-        return;
-    QAccessibleTextUpdateEvent update(label, 0, before, after);
-    QAccessible::updateAccessibility(&update);
-    announceName(label);
 }
 
 } // namespace ormali::accessibility

@@ -1,11 +1,12 @@
 #include "monkey.h"
 
+#include "appearance.h"
 #include "boardcode.h"
 #include "catalogue.h"
 #include "colours.h"
 #include "controls.h"
-#include "desktop.h"
 #include "game.h"
+#include "handoffs.h"
 #include "layout.h"
 #include "probes.h"
 #include "qtext.h"
@@ -123,6 +124,11 @@ QRect siteLink()
 {
     return QRect(box(u"Label4").topLeft(), QSize(150, 13));
 }
+// A name label is one line of the small text high.
+int nameHeight()
+{
+    return ormali::lineHeight(ormali::TextSize::Small);
+}
 // And of the About window's.
 const QRect backButton{147, 202, 75, 25};
 const QRect authorLink{147, 99, 150, 13};
@@ -143,7 +149,7 @@ QPoint mainPoint(Draw &d)
     }
     if (p < 530) { // a name label
         const ormali::City &c = ormali::city(d.between(1, cityCount));
-        return inside(d, QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight));
+        return inside(d, QRect(c.labelLeft, c.labelTop, c.labelWidth, nameHeight()));
     }
     if (p < 540) // seldom: a new game
         return inside(d, box(u"re_commencer"));
@@ -526,8 +532,7 @@ QStringList Checker::check(const Program &program) const
                  QStringLiteral("dot place"), circle->objectName());
         f.expect(name->text() == ormali::toQString(c.name), QStringLiteral("name text"),
                  name->objectName());
-        f.expect(name->geometry() ==
-                     QRect(c.labelLeft, c.labelTop, c.labelWidth, ormali::nameLabelHeight),
+        f.expect(name->geometry() == QRect(c.labelLeft, c.labelTop, c.labelWidth, nameHeight()),
                  QStringLiteral("name place"), name->objectName());
         if (started)
             f.expect(name->isHidden() == (code != u'r'), QStringLiteral("name shown iff red"),

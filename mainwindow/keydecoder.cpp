@@ -1,7 +1,5 @@
 #include "keydecoder.h"
 
-#include <string_view>
-
 namespace ormali::keys {
 
 namespace {
@@ -10,15 +8,6 @@ Decision act(Action action)
 {
     return {action};
 }
-
-// The letters of a US keyboard's three rows of letters, by X/xkb key code: Q to P from 24, A to L
-// from 38, Z to M from 52 (evdev KEY_Q = 16, KEY_A = 30, KEY_Z = 44, plus 8).
-struct LetterRow
-{
-    std::uint32_t first;
-    std::string_view letters;
-};
-constexpr LetterRow usRows[] = {{24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
 
 } // namespace
 
@@ -75,30 +64,6 @@ Decision decode(const Key &key, const Buttons &buttons)
         return {Action::ClickButton, i, true};
     }
     return act(Action::NotHandled);
-}
-
-char latinLetter(int key)
-{
-    if (key < Qt::Key_A || key > Qt::Key_Z)
-        return 0;
-    return char('A' + (key - Qt::Key_A));
-}
-
-char usLetterAt(std::uint32_t xkbKeycode)
-{
-    for (const LetterRow &row : usRows) {
-        if (xkbKeycode >= row.first && xkbKeycode < row.first + row.letters.size())
-            return row.letters[xkbKeycode - row.first];
-    }
-    return 0;
-}
-
-char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform)
-{
-    if (const char own = latinLetter(key))
-        return own;
-    const bool xkb = platform == u"xcb" || platform.startsWith(u"wayland");
-    return xkb ? usLetterAt(nativeScanCode) : 0;
 }
 
 bool RepeatDetector::isRepeat(const Event &press) const

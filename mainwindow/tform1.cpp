@@ -6,7 +6,8 @@
 #include "colours.h"
 #include "controls.h"
 #include "coveringwindow.h"
-#include "desktop.h"
+#include "handoffs.h"
+#include "keyletter.h"
 #include "layout.h"
 #include "placement.h"
 #include "qtext.h"
@@ -182,8 +183,8 @@ void TForm1::setAboutWindow(TForm2 *form2)
     m_form2 = form2;
     if (!form2)
         return;
-    // Over the main window's middle, wherever that goes: (245, 146) for a window at (100, 5).
-    m_placement->setCompanion(form2, QPoint(145, 141));
+    // Over the main window's middle, wherever that goes.
+    m_placement->setCompanion(form2, layout::aboutPos - layout::windowPos);
     ormali::attachAboutWindow(form2, this);
 }
 
@@ -388,10 +389,20 @@ void TForm1::deliverRelease(QWidget *control, Qt::MouseButton button, bool repea
     // click of a double-click does not count again.
     if (button != Qt::LeftButton || repeated || !control->geometry().contains(pos))
         return;
+    if (const std::function<void()> click = clickAction(control))
+        click();
+}
+
+std::function<void()> TForm1::clickAction(const QWidget *control)
+{
+    if (!control || control->parentWidget() != this)
+        return {};
+    const QString name = control->objectName();
     if (name == QLatin1String("Logo"))
-        LogoClick();
-    else if (name == QLatin1String("Label4"))
-        Label4Click();
+        return [this] { LogoClick(); };
+    if (name == QLatin1String("Label4"))
+        return [this] { Label4Click(); };
+    return {};
 }
 
 void TForm1::openPopupMenu(QPoint globalPos)

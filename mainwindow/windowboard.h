@@ -42,7 +42,6 @@ public:
     // Whether a fault stops the program; by default in debug builds only. For tests, which
     // stop at a fault in release builds too.
     static void setFaultsFatal(bool fatal);
-    static bool faultsFatal();
 
 private:
     // The dot of that name; nullptr, after the fault is told, for any other name.

@@ -24,6 +24,9 @@ namespace ormali::layout {
 // The client area, and where it stands on the screen.
 inline constexpr QSize windowSize{616, 561};
 inline constexpr QPoint windowPos{100, 5};
+// Where the About window stands while the main window stands at windowPos: over its middle. It
+// keeps that place relative to the main window wherever the main window goes.
+inline constexpr QPoint aboutPos{245, 146};
 
 enum class Kind : std::uint8_t {
     Picture, // drawn unscaled from its top-left corner

@@ -1,6 +1,6 @@
 #include "windowboard.h"
 
-#include "accessibility.h"
+#include "announce.h"
 #include "catalogue.h"
 #include "controls.h"
 #include "qtext.h"
@@ -39,11 +39,6 @@ void fault(const char *what, std::string_view name)
 void WindowBoard::setFaultsFatal(bool fatal)
 {
     fatalFaults = fatal;
-}
-
-bool WindowBoard::faultsFatal()
-{
-    return fatalFaults;
 }
 
 WindowBoard::WindowBoard(QWidget *window) : m_window(window)

@@ -6,6 +6,17 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 
+namespace {
+
+// The contrast a button's text needs against its face (WCAG's level for normal text).
+constexpr double minimumTextContrast = 4.5;
+// Where the focus frame lies, from the button's edges, and how wide it is.
+constexpr int focusFrameInset = 2;
+constexpr int focusFrameWidth = 2;
+constexpr QRgb focusFrameColour = 0xff000000;
+
+} // namespace
+
 OrmaliStyle::OrmaliStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 QPalette OrmaliStyle::standardPalette() const

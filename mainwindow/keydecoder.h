@@ -6,13 +6,12 @@
 // The rules: F1 without Shift, Ctrl or Alt opens the help, once however long it is held; the menu
 // key opens the context menu; a button's accelerator letter, alone or with Alt or Shift but
 // without Ctrl or Meta, clicks it, on every repeat while it is held, and a disabled button ignores
-// its letter; the letters are Latin whatever the keyboard layout (keyLetter); Tab and Shift+Tab
+// its letter; the letters are Latin whatever the keyboard layout (keyletter.h); Tab and Shift+Tab
 // move the focus over the enabled buttons and, while a button has the focus, so do the arrows;
 // Enter clicks the focused button, Space is the focused button's own. While the window itself has
 // the focus, Enter, Space and the arrows do nothing.
 #pragma once
 
-#include <QStringView>
 #include <Qt>
 
 #include <array>
@@ -38,7 +37,7 @@ struct Key
 {
     int key = 0; // Qt::Key
     Qt::KeyboardModifiers modifiers;
-    // The Latin letter 'A' to 'Z' that the key stands for (keyLetter), or 0: what the
+    // The Latin letter 'A' to 'Z' that the key stands for (keys::keyLetter), or 0: what the
     // accelerators are matched against.
     char letter = 0;
     // A key held down and repeated by the keyboard (RepeatDetector). Only F1 tells it from a
@@ -65,26 +64,9 @@ struct Decision
     // The window takes the key before Qt looks for a shortcut: Qt's own mnemonics would click
     // a button only with Alt, even a disabled one, and the menu's F1 would open the help twice.
     bool beforeShortcuts = false;
-
-    bool operator==(const Decision &) const = default;
 };
 
 Decision decode(const Key &key, const Buttons &buttons);
-
-// 'A' to 'Z' for Qt::Key_A to Qt::Key_Z, whatever the modifiers; 0 for any other key.
-char latinLetter(int key);
-
-// The letter 'A' to 'Z' that the key of that X/xkb key code (the Linux evdev code + 8) carries on
-// a US keyboard; 0 for a key of no letter, and for 0.
-char usLetterAt(std::uint32_t xkbKeycode);
-
-// The Latin letter a key stands for, whatever the keyboard layout: the key's own letter where it
-// is a Latin one, so that a French keyboard keeps its letters; otherwise (Cyrillic, Greek,
-// Hebrew...) the letter that the same physical key carries on a US keyboard, so that C is the key
-// a French or US user presses for C; 0 for neither. key is the event's Qt::Key, nativeScanCode
-// its QKeyEvent::nativeScanCode(), and platform the name of Qt's platform: the scan code is the
-// X/xkb key code on "xcb" and "wayland" (and "wayland-egl"...) only, and is ignored elsewhere.
-char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform);
 
 // Tells a key held down and repeated by the keyboard from a new press.
 //

@@ -7,6 +7,14 @@ PressableInterface::PressableInterface(QWidget *widget, QAccessible::Role role)
 {
 }
 
+std::function<void()> PressableInterface::press() const
+{
+    auto *owner = dynamic_cast<ClickActions *>(widget()->window());
+    if (!owner || widget()->isWindow())
+        return {};
+    return owner->clickAction(widget());
+}
+
 QStringList PressableInterface::actionNames() const
 {
     QStringList names = QAccessibleWidget::actionNames();

@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include "handoffs.h"
 
 #include "config.h"
 

@@ -1,9 +1,9 @@
 // OrmaliStyle: the program's widget style, Fusion with two changes to the push buttons.
 //
 //  - A button's own text colour (yellow on "Je &passe", blue on "à propos...") is drawn only
-//    where it reads on the button's face, at a contrast of minimumTextContrast or more; where it
-//    would not, the button is drawn in the standard button text colour, as a platform that
-//    cannot draw the colour draws it.
+//    where it reads on the button's face, at a contrast of 4.5 or more (WCAG's level for normal
+//    text); where it would not, the button is drawn in the standard button text colour, as a
+//    platform that cannot draw the colour draws it.
 //  - The button that has the keyboard focus shows it by a black frame, two pixels wide, inside
 //    its outline and one pixel off it; Fusion's own focus outline and the tinted face of an
 //    automatic default button are left out, so that the frame is the only difference.
@@ -20,13 +20,6 @@ class OrmaliStyle : public QProxyStyle
 
 public:
     OrmaliStyle();
-
-    // The contrast a button's text needs against its face (WCAG's level for normal text).
-    static constexpr double minimumTextContrast = 4.5;
-    // Where the focus frame lies, from the button's edges, and how wide it is.
-    static constexpr int focusFrameInset = 2;
-    static constexpr int focusFrameWidth = 2;
-    static constexpr QRgb focusFrameColour = 0xff000000;
 
     QPalette standardPalette() const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,

@@ -1,7 +1,7 @@
 #include "layout.h"
 
 #include "colours.h"
-#include "desktop.h"
+#include "handoffs.h"
 #include "qtext.h"
 
 #include <QtGlobal>

@@ -58,8 +58,6 @@ public:
     // Showing or hiding the label also gives it or takes away its accessible name.
     void setVisible(bool visible) override;
 
-    QColor colour() const { return m_colour; }
-
     // An invalid colour (the default) leaves the label transparent.
     void setBackground(QColor background);
 

@@ -1,0 +1,48 @@
+// Start-up before the application object: which window system to open, and a plain message
+// when none can be opened.
+//
+// main() makes a Startup first, builds the QApplication from its argc() and argv(), and calls
+// displayOpened() right after. Startup
+//  - ignores SIGPIPE (sigpipe.h);
+//  - hands Qt the platforms to try, in order (platforms.h), as its "-platform" argument, so that
+//    the choice does not leak into the programs Ormali starts;
+//  - holds Qt's start-up messages back (heldmessages.h). Should Qt give up, the displays it was
+//    to try are asked whether they accept the program (displayprobe.h): where none does, the
+//    program says so on one line in French and English that names what was tried
+//    (noDisplayMessage()) and ends with status 1, where Qt would print its advice to reinstall
+//    and abort with a core dump; otherwise Qt's own messages say what went wrong.
+// A normal start costs nothing of this: no connection to the display is tried beyond Qt's own.
+#pragma once
+
+#include "platforms.h"
+
+#include <string>
+#include <vector>
+
+namespace ormali::startup {
+
+class Startup
+{
+public:
+    // argv as main() received it; it must outlive the Startup.
+    Startup(int argc, char **argv);
+    ~Startup();
+    Startup(const Startup &) = delete;
+    Startup &operator=(const Startup &) = delete;
+
+    // The arguments for the QApplication: the program's own, and the platforms to try unless
+    // the command line names them already. Qt takes its own arguments out again.
+    int &argc() { return m_argc; }
+    char **argv() { return m_argv.data(); }
+
+    // The application object exists, so a display is open: Qt's messages go their usual way
+    // again, those held back first.
+    void displayOpened();
+
+private:
+    std::string m_platforms;
+    std::vector<char *> m_argv;
+    int m_argc = 0;
+};
+
+} // namespace ormali::startup

@@ -1,0 +1,30 @@
+// What a screen reader is told of the main window's own controls (controls.h), in French as
+// the window's texts are. Qt describes the buttons and the context menu itself.
+//  - A label is static text named by its text; a hidden label has no name and no text, so
+//    that a screen reader finds in it no more than the eye does. The site address is a link
+//    whose "press" opens the site as a click does (TForm1::Label4Click).
+//  - A city's dot is a graphic named by its colour ("point bleu", "point vert", "point rouge"),
+//    and by its city's name only while that city's name label shows: before the first game,
+//    and after an error or a reveal; never while the city may still be asked. A dot has no
+//    action: answering stays the mouse's, through the window's own rules.
+//  - The map, the legend's circles and the logo are graphics named by the layout's table; the
+//    logo is a button whose "press" shows the About window as a click does
+//    (TForm1::LogoClick).
+// What the rules change is told to a screen reader through announce.h.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ormali::accessibility {
+
+// Installs the interfaces of the main window's controls; once is enough, later calls do
+// nothing. Call before the first control is made: Qt keeps the first interface it makes.
+void install();
+
+// The text a screen reader says for a control's text: the accelerator's "&" removed ("&&"
+// stays as one "&"), the blanks around the text dropped.
+QString spoken(const QString &text);
+
+} // namespace ormali::accessibility
