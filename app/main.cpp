@@ -1,7 +1,10 @@
-// Ormali: start-up. The window system first (startup.h), then the main window, the About window
-// (hidden) and the event loop, which ends when the main window is closed.
+// Ormali: start-up. The window system first (startup.h), drawn smaller where the screen is
+// smaller than the window (fittoscreen.h), then the main window, the About window (hidden) and
+// the event loop, which ends when the main window is closed.
 #include "appearance.h"
 #include "config.h"
+#include "fittoscreen.h"
+#include "layout.h"
 #include "startup.h"
 #include "tform1.h"
 #include "tform2.h"
@@ -12,6 +15,7 @@ int main(int argc, char *argv[])
 {
     ormali::startup::Startup startup(argc, argv);
     QApplication app(startup.argc(), startup.argv());
+    ormali::startup::fitToScreen(argv, ormali::layout::windowSize, ormali::layout::windowPos);
     startup.displayOpened();
     ormali::prepareApplication();
     // Lets a Wayland desktop match the window to its desktop entry and icon.

@@ -1,6 +1,15 @@
 #include "displayprobe.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QStringList>
+
 #include <xcb/xcb.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +87,43 @@ bool waylandOpens(const Session &session)
     return opens;
 }
 
+// The platform name of an entry, as a plugin's metadata keys give it: the entry up to its
+// arguments.
+QString platformName(const std::string &entry)
+{
+    return QString::fromStdString(entry.substr(0, entry.find(':')));
+}
+
+bool servesPlatform(const QJsonObject &metaData, const QString &name)
+{
+    const QJsonArray keys =
+        metaData.value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+    return std::any_of(keys.begin(), keys.end(), [&name](const QJsonValue &key) {
+        return key.toString().compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 } // namespace
+
+bool pluginInstalled(const std::string &entry)
+{
+    const QString name = platformName(entry);
+    const QList<QStaticPlugin> statics = QPluginLoader::staticPlugins();
+    for (const QStaticPlugin &plugin : statics) {
+        if (servesPlatform(plugin.metaData(), name))
+            return true;
+    }
+    const QStringList folders = QCoreApplication::libraryPaths();
+    for (const QString &folder : folders) {
+        const QDir platforms(folder + QLatin1String("/platforms"));
+        const QStringList files = platforms.entryList(QDir::Files);
+        for (const QString &file : files) {
+            if (servesPlatform(QPluginLoader(platforms.filePath(file)).metaData(), name))
+                return true;
+        }
+    }
+    return false;
+}
 
 bool displayOpens(const std::string &entry, const Session &session)
 {

@@ -19,4 +19,10 @@ namespace ormali::startup {
 // path only.
 bool displayOpens(const std::string &entry, const Session &session);
 
+// Whether one of Qt's plugin folders holds a platform plugin for an entry of the list ("wayland",
+// "xcb"...), read from the plugins' metadata without loading them. The folders are those of
+// QCoreApplication::libraryPaths(), which follow a qt.conf beside the program: the application
+// object must be made, or under way.
+bool pluginInstalled(const std::string &entry);
+
 } // namespace ormali::startup

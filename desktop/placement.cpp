@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <QtMath>
+
 #include <algorithm>
 
 namespace ormali {
@@ -13,20 +15,37 @@ namespace ormali {
 namespace {
 
 // The start of a window of `length` on an axis whose usable span starts at `first` and is
-// `span` long, when it asks for `wanted`.
-int placeOnAxis(int first, int span, int length, int wanted)
+// `span` long, when it asks for `wanted`, on a screen of `ratio` device pixels per pixel.
+//
+// Qt gives the span in logical pixels rounded to the nearest from the screen's device pixels,
+// and puts a logical position at the nearest device pixel: at a fractional ratio a window at
+// the span's first logical pixel may start a device pixel before the span does (under a
+// panel), and one that ends on its last may end a device pixel after it. The window then keeps
+// to the device pixels that are surely inside: its first at or after the last device pixel
+// where the span may start, its last at or before the first where it may end.
+int placeOnAxis(int first, int span, int length, int wanted, qreal ratio)
 {
-    if (length >= span)
-        return first;
-    return std::clamp(wanted, first, first + span - length);
+    const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+    const int spanStartsBy = qCeil((first + 0.5) * ratio) - 1;
+    const int spanEndsFrom = qCeil((first - 0.5) * ratio) + qCeil((span - 0.5) * ratio);
+    int low = first;
+    while (device(low) < spanStartsBy)
+        ++low;
+    int high = first + span - length;
+    while (high > low && device(high) + device(length) > spanEndsFrom)
+        --high;
+    if (length >= span || high < low)
+        return low;
+    return std::clamp(wanted, low, high);
 }
 
 } // namespace
 
-QPoint placeInside(const QRect &available, QSize size, QPoint wanted)
+QPoint placeInside(const QRect &available, QSize size, QPoint wanted, qreal ratio)
 {
-    return QPoint(placeOnAxis(available.left(), available.width(), size.width(), wanted.x()),
-                  placeOnAxis(available.top(), available.height(), size.height(), wanted.y()));
+    return QPoint(
+        placeOnAxis(available.left(), available.width(), size.width(), wanted.x(), ratio),
+        placeOnAxis(available.top(), available.height(), size.height(), wanted.y(), ratio));
 }
 
 WindowPlacement::WindowPlacement(QWidget *window, QPoint wanted)
@@ -51,13 +70,18 @@ void WindowPlacement::setCompanion(QWidget *companion, QPoint offset)
     moveCompanion();
 }
 
-QScreen *WindowPlacement::targetScreen() const
+QScreen *screenFor(QPoint wanted, const QWidget *window)
 {
-    if (QScreen *screen = QGuiApplication::screenAt(m_wanted))
+    if (QScreen *screen = QGuiApplication::screenAt(wanted))
         return screen;
-    if (QScreen *screen = m_window->screen())
+    if (QScreen *screen = window ? window->screen() : nullptr)
         return screen;
     return QGuiApplication::primaryScreen();
+}
+
+QScreen *WindowPlacement::targetScreen() const
+{
+    return screenFor(m_wanted, m_window);
 }
 
 void WindowPlacement::place()
@@ -67,7 +91,8 @@ void WindowPlacement::place()
     watch(screen);
     if (!screen)
         return;
-    const QPoint to = placeInside(screen->availableGeometry(), m_window->size(), m_wanted);
+    const QPoint to = placeInside(screen->availableGeometry(), m_window->size(), m_wanted,
+                                  screen->devicePixelRatio());
     if (m_window->pos() != to)
         m_window->move(to);
     moveCompanion();

@@ -27,8 +27,14 @@ namespace ormali {
 // Where a window of `size` goes that asks for `wanted` on a screen whose usable area is
 // `available`: `wanted` when the whole window lies inside the area; otherwise, on each axis,
 // moved by the least amount that brings it inside, and where the area is smaller than the
-// window on that axis, at the area's start, so that its top-left corner shows.
-QPoint placeInside(const QRect &available, QSize size, QPoint wanted);
+// window on that axis, at the area's start, so that its top-left corner shows. On a screen of
+// a fractional `ratio` of device pixels per pixel, inside means inside in device pixels too,
+// whatever Qt's rounding of the area to logical pixels hid (at most a pixel more).
+QPoint placeInside(const QRect &available, QSize size, QPoint wanted, qreal ratio = 1.0);
+
+// The screen that is to hold a window asking for `wanted`: the screen at that place; else the
+// window's own screen, where a window is given; else the primary screen. Null without screens.
+QScreen *screenFor(QPoint wanted, const QWidget *window = nullptr);
 
 class WindowPlacement : public QObject
 {

@@ -52,6 +52,27 @@ std::pair<std::string, std::string> describe(const std::string &entry, const Ses
     return {name, name};
 }
 
+// Qt's plugin for an entry's window system, in the user's words, and the Debian package that
+// brings it: (French, English, package).
+struct Plugin
+{
+    std::string french, english, package;
+};
+
+Plugin pluginOf(const std::string &entry)
+{
+    switch (windowSystemOf(entry)) {
+    case WindowSystem::X11:
+        return {"le module de Qt pour X11", "Qt's plugin for X11", "libqt6gui6"};
+    case WindowSystem::Wayland:
+        return {"le module de Qt pour Wayland", "Qt's plugin for Wayland", "qt6-wayland"};
+    case WindowSystem::Other:
+        break;
+    }
+    const std::string name = nameOf(entry);
+    return {"le module de Qt « " + name + " »", "Qt's plugin \"" + name + "\"", "qt6-qpa-plugins"};
+}
+
 } // namespace
 
 std::vector<std::string> entriesOf(const std::string &platforms)
@@ -128,6 +149,28 @@ std::string noDisplayMessage(const std::string &platforms, const Session &sessio
     }
     return "Ormali : aucun affichage graphique n'a pu être ouvert (" + french +
            "). Ormali: no graphical display could be opened (" + english + ").";
+}
+
+std::string missingPluginMessage(const std::vector<std::string> &entries, const Session &session)
+{
+    std::string french, english;
+    for (const std::string &entry : entries) {
+        const auto [fr, en] = describe(entry, session);
+        const Plugin plugin = pluginOf(entry);
+        french += (french.empty() ? "" : " ; ") + fr + " est là, mais " + plugin.french +
+                  " n'est pas installé (paquet Debian " + plugin.package + ")";
+        english += (english.empty() ? "" : "; ") + en + " is there, but " + plugin.english +
+                   " is not installed (Debian package " + plugin.package + ")";
+    }
+    return "Ormali : aucun affichage graphique n'a pu être ouvert : " + french +
+           ". Ormali: no graphical display could be opened: " + english + ".";
+}
+
+std::string displayLostMessage(const std::string &entry, const Session &session)
+{
+    const auto [fr, en] = describe(entry, session);
+    return "Ormali : la connexion à l'affichage graphique a été perdue (" + fr +
+           "). Ormali: the connection to the graphical display was lost (" + en + ").";
 }
 
 } // namespace ormali::startup

@@ -42,4 +42,13 @@ WindowSystem windowSystemOf(const std::string &entry);
 // open a display, naming each display tried, in French and then in English.
 std::string noDisplayMessage(const std::string &platforms, const Session &session);
 
+// The one line (no newline) that tells the user that the displays of these entries of the list
+// are there but that Qt's plugin for their window system is not installed, naming the Debian
+// package that brings it, in French and then in English.
+std::string missingPluginMessage(const std::vector<std::string> &entries, const Session &session);
+
+// The one line (no newline) that tells the user that the connection to the display of the
+// platform Qt opened was lost, in French and then in English.
+std::string displayLostMessage(const std::string &entry, const Session &session);
+
 } // namespace ormali::startup

@@ -1,8 +1,11 @@
 #include "startup.h"
 
+#include "displayloss.h"
 #include "displayprobe.h"
 #include "heldmessages.h"
 #include "sigpipe.h"
+
+#include <QGuiApplication>
 
 #include <unistd.h>
 
@@ -28,6 +31,7 @@ Startup::Startup(int argc, char **argv)
     ignoreBrokenPipes();
 
     const Session session = currentSession(argc, argv);
+    m_session = session;
     m_platforms = platformsToTry(session);
     m_argv.assign(argv, argv + argc);
     // Qt takes the last "-platform" it is given, so this one wins over the user's own, which
@@ -39,13 +43,24 @@ Startup::Startup(int argc, char **argv)
     m_argv.push_back(nullptr);
 
     holdMessages([platforms = m_platforms, session] {
-        // Qt gave up. Where no display of the list lets the program in, that is the reason:
-        // say so instead of Qt's warnings and its advice to reinstall.
+        // Qt gave up. Where no display of the list lets the program in, that is the reason;
+        // where one does but Qt has no plugin for it, that is. Either is said instead of Qt's
+        // warnings and its advice to reinstall; anything else is Qt's to tell.
+        std::vector<std::string> open, unserved;
         for (const std::string &entry : entriesOf(platforms)) {
             if (displayOpens(entry, session))
-                return; // a display is there: Qt's own messages tell what failed
+                open.push_back(entry);
         }
-        writeAll(STDERR_FILENO, noDisplayMessage(platforms, session) + "\n");
+        for (const std::string &entry : open) {
+            if (!pluginInstalled(entry))
+                unserved.push_back(entry);
+        }
+        if (open.empty())
+            writeAll(STDERR_FILENO, noDisplayMessage(platforms, session) + "\n");
+        else if (!unserved.empty())
+            writeAll(STDERR_FILENO, missingPluginMessage(unserved, session) + "\n");
+        else
+            return;
         _exit(1);
     });
 }
@@ -58,6 +73,10 @@ Startup::~Startup()
 void Startup::displayOpened()
 {
     releaseMessages();
+    if (m_watched || !qGuiApp)
+        return;
+    m_watched = true;
+    watchForDisplayLoss(QGuiApplication::platformName().toStdString(), m_session);
 }
 
 } // namespace ormali::startup

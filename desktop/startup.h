@@ -10,8 +10,13 @@
 //    to try are asked whether they accept the program (displayprobe.h): where none does, the
 //    program says so on one line in French and English that names what was tried
 //    (noDisplayMessage()) and ends with status 1, where Qt would print its advice to reinstall
-//    and abort with a core dump; otherwise Qt's own messages say what went wrong.
-// A normal start costs nothing of this: no connection to the display is tried beyond Qt's own.
+//    and abort with a core dump; where a display does but Qt has no plugin for it, it names the
+//    Debian package to install (missingPluginMessage()); otherwise Qt's own messages say what
+//    went wrong;
+//  - once the display is open, watches it: losing it ends the program with the program's own
+//    line and status 1 (displayloss.h).
+// A normal start tries no connection to the display beyond Qt's own; the watch costs one look at
+// the process's open files.
 #pragma once
 
 #include "platforms.h"
@@ -36,10 +41,13 @@ public:
     char **argv() { return m_argv.data(); }
 
     // The application object exists, so a display is open: Qt's messages go their usual way
-    // again, those held back first.
+    // again, those held back first; from now on, losing the display ends the program with a
+    // line of its own (displayloss.h).
     void displayOpened();
 
 private:
+    Session m_session;
+    bool m_watched = false; // the display is watched for its loss (displayloss.h)
     std::string m_platforms;
     std::vector<char *> m_argv;
     int m_argc = 0;

@@ -130,10 +130,16 @@ void TextLabel::fit()
         // column): closer still, a 64th of a pixel at a time, until the ink fits on a screen of
         // normal density and on this one, when it is denser. (Measuring for a dense screen
         // loads the font at that size: a third of a millisecond that a normal screen is spared.)
-        const int dense = qCeil(devicePixelRatioF());
+        // At a fractional ratio the letters are drawn at a size of their own, and the box's
+        // edges fall inside device pixels: there the text is drawn to see where its ink goes.
+        const qreal dpr = devicePixelRatioF();
+        const int dense = qCeil(dpr);
+        const bool fractional = dpr != std::floor(dpr);
         auto inkFits = [&] {
             return inkRight(f, m_text, 1) < m_fixedWidth &&
-                   (dense == 1 || inkRight(f, m_text, dense) < dense * m_fixedWidth);
+                   (dense == 1 || inkRight(f, m_text, dense) < dense * m_fixedWidth) &&
+                   (!fractional ||
+                    drawnInk(f, naturalBaseline(f), dpr).right() < deviceBox(dpr).width());
         };
         for (int step = 0; step < 64 && measured.size() > 1 && !inkFits(); ++step)
             f.setLetterSpacing(QFont::AbsoluteSpacing, f.letterSpacing() - 1.0 / 64);
@@ -146,14 +152,60 @@ void TextLabel::fit()
     m_baselineDpr = 0;
 }
 
+qreal TextLabel::naturalBaseline(const QFont &font) const
+{
+    // The spare height of the line is shared above and below.
+    const QFontMetrics fm(font);
+    return (m_lineHeight - fm.height() + 1) / 2 + fm.ascent();
+}
+
+QSize TextLabel::deviceBox(qreal dpr) const
+{
+    const QRectF box(QPointF(pos()) * dpr,
+                     QSizeF(m_fixedWidth > 0 ? m_fixedWidth : width(), m_lineHeight) * dpr);
+    return QSize(qCeil(box.right()) - qFloor(box.left()), qCeil(box.bottom()) - qFloor(box.top()));
+}
+
+QRect TextLabel::drawnInk(const QFont &font, qreal y, qreal dpr) const
+{
+    // The box's first device pixel at the origin, the text where the box's place puts it inside
+    // that pixel, and room around the box for ink that would leave it.
+    const QPointF origin = QPointF(pos()) * dpr;
+    const QPointF phase(origin.x() - std::floor(origin.x()), origin.y() - std::floor(origin.y()));
+    const int margin = qCeil(4 * dpr);
+    const QSize box = deviceBox(dpr);
+    QImage ink(box + QSize(2 * margin, 2 * margin), QImage::Format_Alpha8);
+    ink.fill(0);
+    QPainter painter(&ink);
+    painter.translate(phase + QPointF(margin, margin));
+    painter.scale(dpr, dpr);
+    painter.setFont(font);
+    painter.drawText(QPointF(0, y), m_text);
+    painter.end();
+    QRect drawn;
+    for (int row = 0; row < ink.height(); ++row) {
+        const uchar *line = ink.constScanLine(row);
+        for (int column = 0; column < ink.width(); ++column) {
+            if (line[column])
+                drawn |= QRect(column, row, 1, 1);
+        }
+    }
+    return drawn.translated(-margin, -margin);
+}
+
 qreal TextLabel::baseline(qreal dpr) const
 {
     if (dpr == m_baselineDpr)
         return m_baseline;
-    const QFontMetrics fm(font());
-    // The spare height of the line is shared above and below.
-    qreal y = (m_lineHeight - fm.height() + 1) / 2 + fm.ascent();
-    if (m_fixedWidth > 0) {
+    qreal y = naturalBaseline(font());
+    if (m_fixedWidth > 0 && dpr != std::floor(dpr)) {
+        // As for a whole ratio below, drawn: up by a device pixel at a time until the ink
+        // leaves no row of the box below it.
+        const int rows = deviceBox(dpr).height();
+        for (int step = 0; step < qCeil(2 * dpr) && drawnInk(font(), y, dpr).bottom() >= rows;
+             ++step)
+            y -= 1 / dpr;
+    } else if (m_fixedWidth > 0) {
         // A name's box is its line, and the font's descent fills the line's last rows: a deeper
         // mark (the cedilla of "Besançon"), or a descender on a dense screen, where the letters
         // are drawn from the font at the device's size, would be cut off. The text then goes

@@ -70,8 +70,17 @@ protected:
 
 private:
     void fit();
-    // The baseline, from the top of the box, on a device of dpr device pixels per pixel.
+    // The baseline, from the top of the box, on a device of dpr device pixels per pixel; and
+    // where it lies before any correction for the ink.
     qreal baseline(qreal dpr) const;
+    qreal naturalBaseline(const QFont &font) const;
+    // Where a fractional ratio puts the box's edges inside device pixels, what the text looks
+    // like there is found by drawing it: the device pixels of its ink, drawn in font at the
+    // baseline y where paintEvent() draws it, counted from the first device pixel of the box;
+    // empty for no ink.
+    QRect drawnInk(const QFont &font, qreal y, qreal dpr) const;
+    // The device pixels the box touches, wholly or in part, at dpr.
+    QSize deviceBox(qreal dpr) const;
 
     QString m_text;
     QColor m_colour;

@@ -1,8 +1,10 @@
 // The main window at the display density that QT_SCALE_FACTOR sets (CTest runs this test at
-// 1, 1.25, 1.5 and 2): every dot is drawn over its city's red marker at the scaled position,
-// and a click at the centre of each dot answers for that dot. At whole ratios (1 and 2) the
-// window is also compared pixel for pixel with the map picture made for that density, and every
-// city name's ink is checked to lie inside its label's box.
+// 1, 1.25, 1.5 and 2, and at 1.279 and 1.806, the ratios of two screens too small for the window
+// at 150 % and 200 %, where the program is drawn smaller):
+// every dot is drawn over its city's red marker at the scaled position, every city name's ink
+// lies inside its label's box and apart from its neighbours', and a click at the centre of
+// each dot answers for that dot. At whole ratios (1 and 2) the window is also compared pixel
+// for pixel with the map picture made for that density.
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
@@ -14,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +66,43 @@ private:
     QPoint onMap(QPoint p) const { return p + QPoint(0, qRound(m_ratio)); }
 
     CircleShape *dot(int k) const { return ormali::testing::dot(m_window.get(), k); }
+    TextLabel *nameLabel(int k) const { return ormali::testing::nameLabel(m_window.get(), k); }
+
+    static constexpr QRgb white = 0xffffffff;
+
+    // A label's text drawn as the label draws it, at its place in the window, on white and
+    // without the clipping of its box: a picture of the window's size in device pixels.
+    QImage nameDrawnFree(const TextLabel *label) const
+    {
+        QImage free(m_grab.size(), QImage::Format_RGB32);
+        free.setDevicePixelRatio(m_ratio);
+        free.fill(white);
+        QPainter painter(&free);
+        painter.translate(label->pos());
+        label->drawText(painter);
+        painter.end();
+        free.setDevicePixelRatio(1);
+        return free;
+    }
+
+    // The device pixels that a control's box touches, wholly or in part.
+    QRect deviceBox(const QWidget *control) const
+    {
+        const QRectF box(QPointF(control->pos()) * m_ratio, QSizeF(control->size()) * m_ratio);
+        return QRect(QPoint(int(std::floor(box.left())), int(std::floor(box.top()))),
+                     QPoint(int(std::ceil(box.right())) - 1, int(std::ceil(box.bottom())) - 1));
+    }
+
+    // The bounding box of what is not white.
+    static QRect inkOf(const QImage &image)
+    {
+        QRect ink;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != white)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    }
 
     // Device rectangles of the visible controls, leaving out the map.
     QList<QRect> controlRects() const
@@ -143,7 +184,7 @@ private slots:
 
         // Catches a factor that does not reach the window (then nothing here would be scaled).
         m_ratio = m_window->devicePixelRatioF();
-        QCOMPARE(m_ratio, factor.toDouble());
+        QVERIFY2(qAbs(m_ratio - factor.toDouble()) < 1e-4, qPrintable(QString::number(m_ratio)));
         m_whole = m_ratio == std::floor(m_ratio);
 
         m_grab = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -326,50 +367,66 @@ private slots:
     void nameInkLiesInsideItsBox_data() { cityRows(); }
 
     // Catches a city name cut off by its box (the last column of "Bastia", the cedilla of
-    // "Besançon", at this density every descender): the name drawn as its label draws it but
-    // without the box's clipping leaves no ink outside the box, and inside the box it is what
-    // the label shows.
+    // "Besançon", at this density every descender, at a density under 1 the letters' own
+    // rounding): the name drawn where and as its label draws it, but without the box's
+    // clipping, leaves no ink outside the device pixels the box touches; at a whole ratio,
+    // inside the box it is what the label shows.
     void nameInkLiesInsideItsBox()
     {
-        if (!m_whole)
-            QSKIP("a box's edge falls inside device pixels at a fractional ratio");
         QFETCH(int, k);
         auto *label =
             m_window->findChild<TextLabel *>(QString::fromStdString(ormali::labelName(k)));
         QVERIFY(label);
-        const int r = qRound(m_ratio);
-        const QSize box = label->size() * r;
-        const QColor background(Qt::white);
-
-        constexpr int margin = 8; // logical pixels around the box
-        QImage free((label->size() + QSize(2 * margin, 2 * margin)) * r, QImage::Format_RGB32);
-        free.setDevicePixelRatio(m_ratio);
-        free.fill(background);
-        {
-            QPainter painter(&free);
-            painter.translate(margin, margin);
-            label->drawText(painter);
-        }
-        const QRect inside(QPoint(margin, margin) * r, box);
-        QRect ink;
-        for (int y = 0; y < free.height(); ++y)
-            for (int x = 0; x < free.width(); ++x)
-                if (free.pixel(x, y) != background.rgb())
-                    ink |= QRect(x, y, 1, 1);
-        QVERIFY2(!ink.isEmpty() && inside.contains(ink),
+        const QImage free = nameDrawnFree(label);
+        const QRect box = deviceBox(label);
+        const QRect ink = inkOf(free);
+        QVERIFY2(!ink.isEmpty() && box.contains(ink),
                  qPrintable(QStringLiteral("ink over columns %1 to %2 and rows %3 to %4 of a box "
                                            "of %5 x %6 device pixels")
-                                .arg(ink.left() - inside.left())
-                                .arg(ink.right() - inside.left())
-                                .arg(ink.top() - inside.top())
-                                .arg(ink.bottom() - inside.top())
+                                .arg(ink.left() - box.left())
+                                .arg(ink.right() - box.left())
+                                .arg(ink.top() - box.top())
+                                .arg(ink.bottom() - box.top())
                                 .arg(box.width())
                                 .arg(box.height())));
-
+        if (!m_whole)
+            return;
         const QImage shown = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), box);
-        QVERIFY2(shown == free.copy(inside).convertToFormat(QImage::Format_RGB32),
+        QCOMPARE(shown.size(), box.size());
+        QVERIFY2(shown == free.copy(box),
                  "the label shows something else than its text drawn without clipping");
+    }
+
+    // Catches names that run into each other at this density: where two name labels lie side
+    // by side without covering each other, a device pixel at least parts their inks.
+    void neighbouringNamesStayApart()
+    {
+        int pairs = 0;
+        for (int a = 1; a <= ormali::cityCount; ++a) {
+            for (int b = a + 1; b <= ormali::cityCount; ++b) {
+                const QRect boxA = nameLabel(a)->geometry(), boxB = nameLabel(b)->geometry();
+                // Overlapping labels are drawn one over the other: the upper one's white
+                // covers what lies beneath. Only those within a pixel or two can touch.
+                if (boxA.intersects(boxB) || !boxA.adjusted(-3, -3, 3, 3).intersects(boxB))
+                    continue;
+                ++pairs;
+                const QImage inkA = nameDrawnFree(nameLabel(a)), inkB = nameDrawnFree(nameLabel(b));
+                const QRect around = (inkOf(inkA).adjusted(-1, -1, 1, 1) & inkOf(inkB));
+                for (int y = around.top(); y <= around.bottom(); ++y) {
+                    for (int x = around.left(); x <= around.right(); ++x) {
+                        if (inkB.pixel(x, y) == white)
+                            continue;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                                QVERIFY2(!inkA.rect().contains(x + dx, y + dy) ||
+                                             inkA.pixel(x + dx, y + dy) == white,
+                                         qPrintable(nameLabel(a)->text() + u" touches "_s +
+                                                    nameLabel(b)->text()));
+                    }
+                }
+            }
+        }
+        QVERIFY(pairs > 0); // Montpellier and Nîmes, one above the other
     }
 
     // Catches clicks that the window's hit-testing places wrongly at this density: through a

@@ -1,24 +1,34 @@
 // Start-up before the window: the window system chosen from the session, the message and exit
-// status when no display can be opened, and a closed stderr that must not kill the program.
-// The rules are tables of sessions; the program itself is started as the desktop would start
-// it, on a private X server (support/xserver.h) where a display is needed.
+// status when no display can be opened, when Qt's plugin for the display is missing, and when
+// the display is lost while the program runs, and a closed stderr that must not kill the
+// program. The rules are tables of sessions; the program itself is started as the desktop would
+// start it, on a private X server (support/xserver.h) or Wayland compositor (support/weston.h)
+// where a display is needed.
+#include "displayloss.h"
 #include "platforms.h"
+#include "weston.h"
 #include "xserver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
 using ormali::startup::Session;
 Q_DECLARE_METATYPE(ormali::startup::Session)
 
@@ -90,6 +100,25 @@ QString waitForWindow(QProcess &program)
     return {};
 }
 
+// The program copied into `folder` with a qt.conf beside it that gives Qt a plugin folder of its
+// own, whose platforms/ holds only the X11 plugin: Qt's plugin for Wayland is missing there.
+// The path of the copy; empty where it could not be made.
+QString programWithoutWaylandPlugin(const QString &folder)
+{
+    const QString copy = folder + u"/ormali"_s;
+    const QString platforms = folder + u"/plugins/platforms"_s;
+    const QString x11Plugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + u"/platforms/libqxcb.so"_s;
+    QFile qtConf(folder + u"/qt.conf"_s);
+    if (!QFile::copy(QStringLiteral(ORMALI_PROGRAM), copy) ||
+        !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+        !QDir().mkpath(platforms) || !QFile::link(x11Plugin, platforms + u"/libqxcb.so"_s) ||
+        !qtConf.open(QIODevice::WriteOnly))
+        return {};
+    qtConf.write("[Paths]\nPlugins=" + QFile::encodeName(folder + u"/plugins"_s) + "\n");
+    return copy;
+}
+
 // Core files are written into the program's current folder, with no size limit.
 void allowCoreFiles()
 {
@@ -113,6 +142,10 @@ private slots:
     void noDisplayMessageNamesWhatWasTried();
     void noDisplayEndsWithOneLineAndStatusOne_data();
     void noDisplayEndsWithOneLineAndStatusOne();
+    void missingPluginNamesItsPackage();
+    void displayLostEndsWithOneLineAndStatusOne_data();
+    void displayLostEndsWithOneLineAndStatusOne();
+    void displayLostOnceTheWindowIsClosedEndsWithZero();
     void unusablePlatformFallsBackToX11_data();
     void unusablePlatformFallsBackToX11();
     void closedStderrDoesNotKill_data();
@@ -365,6 +398,137 @@ void TestStartup::noDisplayEndsWithOneLineAndStatusOne()
              qPrintable(err));
 }
 
+void TestStartup::missingPluginNamesItsPackage()
+{
+    // Catches a Wayland session whose display is there while Qt's plugin for Wayland is not
+    // (qt6-wayland not installed) told as "no display", which names a display that works and
+    // not what to install.
+    WestonServer weston;
+    QVERIFY2(weston.start(false), qPrintable(weston.error()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString program = programWithoutWaylandPlugin(folder.path());
+    QVERIFY2(!program.isEmpty(), "the program could not be copied beside a qt.conf");
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(u"XDG_RUNTIME_DIR"_s, weston.runtimeDir());
+    env.insert(u"WAYLAND_DISPLAY"_s, weston.socket());
+    env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(program, {});
+    QVERIFY(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    // One line of the program's, none of Qt's warnings or advice.
+    const QString socket = weston.socket();
+    QCOMPARE(err, QStringLiteral("Ormali : aucun affichage graphique n'a pu être ouvert : Wayland "
+                                 "« %1 » est là, mais le module de Qt pour Wayland n'est pas "
+                                 "installé (paquet Debian qt6-wayland). Ormali: no graphical "
+                                 "display could be opened: Wayland \"%1\" is there, but Qt's "
+                                 "plugin for Wayland is not installed (Debian package "
+                                 "qt6-wayland).\n")
+                      .arg(socket));
+}
+
+void TestStartup::displayLostEndsWithOneLineAndStatusOne_data()
+{
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QString>("theme"); // QT_QPA_PLATFORMTHEME, empty for Qt's own
+    QTest::newRow("X server gone") << false << "";
+    // GTK then holds a connection of its own, and may notice first.
+    QTest::newRow("X server gone, under GTK's theme") << false << "gtk3";
+    QTest::newRow("Wayland compositor gone") << true << "";
+    QTest::newRow("Wayland compositor gone, under GTK's theme") << true << "gtk3";
+}
+
+void TestStartup::displayLostEndsWithOneLineAndStatusOne()
+{
+    // Catches the display's loss told by Qt or GTK in English, or not told at all (GTK leaves
+    // silently through Xlib), instead of the program's own line.
+    QFETCH(bool, wayland);
+    QFETCH(QString, theme);
+    XvfbServer x;
+    WestonServer weston;
+    QProcessEnvironment env = bareEnvironment();
+    QString triedFr, triedEn;
+    if (wayland) {
+        QVERIFY2(weston.start(false), qPrintable(weston.error()));
+        env.insert(u"XDG_RUNTIME_DIR"_s, weston.runtimeDir());
+        env.insert(u"WAYLAND_DISPLAY"_s, weston.socket());
+        env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+        triedFr = u"Wayland « %1 »"_s.arg(weston.socket());
+        triedEn = u"Wayland \"%1\""_s.arg(weston.socket());
+    } else {
+        QVERIFY2(x.start(), "Xvfb did not start (package xvfb)");
+        env.insert(u"DISPLAY"_s, QString::fromStdString(x.display()));
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
+        triedFr = u"X11 « %1 »"_s.arg(QString::fromStdString(x.display()));
+        triedEn = u"X11 \"%1\""_s.arg(QString::fromStdString(x.display()));
+    }
+    if (!theme.isEmpty())
+        env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ORMALI_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    // The window on the screen: the program has opened the display and shows the map.
+    QElapsedTimer timer;
+    timer.start();
+    bool shown = false;
+    while (!shown && timer.elapsed() < 30000 && program.state() == QProcess::Running) {
+        if (wayland) {
+            const QImage screen = weston.screenshot();
+            // The map's sea, which nothing of weston's own shows.
+            for (int y = 100; y < screen.height() && !shown; y += 7)
+                shown = (screen.pixel(screen.width() / 2, y) & 0xffffff) == 0x7fffff;
+        } else {
+            QProcess search;
+            QProcessEnvironment xenv = env;
+            search.setProcessEnvironment(xenv);
+            search.start(u"xdotool"_s,
+                         {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"^Ormali$"_s});
+            shown = search.waitForFinished(10000) && search.exitCode() == 0;
+        }
+        if (!shown)
+            program.waitForFinished(100);
+    }
+    QVERIFY2(shown, qPrintable(QString::fromLocal8Bit(program.readAllStandardError())));
+    program.readAllStandardError(); // what came before is not the loss's
+    if (wayland)
+        weston.stop();
+    else
+        x.stop();
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(err, u"Ormali : la connexion à l'affichage graphique a été perdue (%1). Ormali: the "
+                  "connection to the graphical display was lost (%2).\n"_s.arg(triedFr, triedEn));
+}
+
+void TestStartup::displayLostOnceTheWindowIsClosedEndsWithZero()
+{
+    // Catches a program that ends with status 1 and a message where the user closed its window
+    // and the session stopped the display while the program was still ending (a logout, a
+    // desktop that stops its X server as soon as the window is gone).
+    XvfbServer x;
+    QVERIFY2(x.start(), "Xvfb did not start (package xvfb)");
+    QProcessEnvironment env = bareEnvironment();
+    env.insert(u"DISPLAY"_s, QString::fromStdString(x.display()));
+    env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {u"--closed-window"_s});
+    QVERIFY(child.waitForReadyRead(30000)); // the window shown, then closed
+    x.stop();
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardError()), QString());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
 void TestStartup::unusablePlatformFallsBackToX11_data()
 {
     QTest::addColumn<QStringList>("environment");
@@ -480,6 +644,39 @@ void TestStartup::openerDoesNotInheritIgnoredSigpipe()
     QVERIFY2(!(ignored & (1ULL << (SIGPIPE - 1))), line.constData());
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+namespace {
+
+// The program's end, as far as the display is concerned: a window shown and closed, as "&Fermer"
+// closes the main window, on the display of DISPLAY, with the display watched for its loss; then
+// the event loop goes on (the program ending) until the display goes.
+int closedWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ormali::startup::watchForDisplayLoss("xcb", ormali::startup::currentSession(argc, argv));
+    QWidget window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 3;
+    // Closed from the event loop, as a click on "&Fermer" closes it.
+    QTimer::singleShot(0, &window, [&window] {
+        window.close();
+        std::printf("closed\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--closed-window") == 0)
+        return closedWindow(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestStartup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_startup.moc"

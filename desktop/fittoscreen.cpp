@@ -1,0 +1,75 @@
+#include "fittoscreen.h"
+
+#include "placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+namespace ormali::startup {
+
+namespace {
+
+constexpr char userFactorKept[] = "ORMALI_USER_SCALE_FACTOR";
+constexpr char unset[] = "-";
+
+} // namespace
+
+double fittingFactor(QSize available, QSize window)
+{
+    if (available.isEmpty() || window.isEmpty())
+        return 1.0;
+    const double across = (available.width() - 1.5) / window.width();
+    const double down = (available.height() - 1.5) / window.height();
+    return std::clamp(std::min(across, down), 0.01, 1.0);
+}
+
+ScaledEnvironment scaledEnvironment(const char *userFactor, double factor)
+{
+    bool ok = false;
+    double user = userFactor ? QByteArray(userFactor).toDouble(&ok) : 1.0;
+    if (!ok || !(user > 0))
+        user = 1.0;
+    return {QByteArray::number(user * factor, 'g', 6),
+            userFactor ? QByteArray(userFactor) : QByteArray(unset)};
+}
+
+void fitToScreen(char **argv, QSize window, QPoint wanted)
+{
+    if (const char *kept = std::getenv(userFactorKept)) {
+        // Started again, drawn smaller: Qt has read its factor; what Ormali starts gets the
+        // user's own back.
+        if (std::string_view(kept) == unset)
+            unsetenv("QT_SCALE_FACTOR");
+        else
+            setenv("QT_SCALE_FACTOR", kept, 1);
+        unsetenv(userFactorKept);
+        return;
+    }
+    const QScreen *screen = screenFor(wanted);
+    if (!screen)
+        return;
+    // Never below one device pixel per pixel, which Qt cannot draw.
+    const double factor = std::max(fittingFactor(screen->availableGeometry().size(), window),
+                                   1.0 / screen->devicePixelRatio());
+    if (factor >= 1.0)
+        return;
+    const ScaledEnvironment scaled = scaledEnvironment(std::getenv("QT_SCALE_FACTOR"), factor);
+    const QByteArray before = qgetenv("QT_SCALE_FACTOR");
+    const bool wasSet = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+    setenv("QT_SCALE_FACTOR", scaled.scaleFactor.constData(), 1);
+    setenv(userFactorKept, scaled.kept.constData(), 1);
+    execv("/proc/self/exe", argv);
+    // Not started again: the program goes on at the desktop's scale.
+    if (wasSet)
+        setenv("QT_SCALE_FACTOR", before.constData(), 1);
+    else
+        unsetenv("QT_SCALE_FACTOR");
+    unsetenv(userFactorKept);
+}
+
+} // namespace ormali::startup

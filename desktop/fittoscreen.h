@@ -1,0 +1,54 @@
+// The whole program drawn smaller where the screen is smaller than the main window.
+//
+// Qt draws the program at the scale the desktop asks for: the X server's Xft.dpi, a Wayland
+// output's scale, the user's own QT_SCALE_FACTOR. Where the usable area of the screen that is to
+// hold the main window (without its panels and docks, in Qt's logical pixels) is then lower or
+// narrower than the window, part of the window would lie off the screen, with no title bar to
+// drag it back. There the program is drawn smaller, by the largest factor that makes the window
+// fit, never larger than the desktop asks: every rule keeps its logical coordinates (hit-testing,
+// stacking, the About window's place), only the drawing is smaller.
+//
+// Qt fixes its scale factor when it makes the application object, from QT_SCALE_FACTOR, and
+// knows the screens only from then on: the program then starts again, once, with QT_SCALE_FACTOR
+// multiplied by the factor. Where the window fits, this costs one look at the screen's size.
+//
+// Qt draws widgets with one device pixel per logical pixel at the least (QPainter takes a
+// smaller ratio for 1): the factor never takes the program below that. A screen that already
+// shows the program at one device pixel per pixel and is smaller than the window (640 x 480)
+// cannot be helped; the window then shows from the top of the usable area (placement.h).
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QSize>
+
+namespace ormali::startup {
+
+// The largest factor, at most 1, by which a window of size `window` is to be drawn smaller to
+// lie entirely in an area of size `available` (both in logical pixels); 1 where it fits as it
+// is. Qt rounds the area's logical size and the window's place to whole pixels, which may cost
+// up to a pixel and a half: the factor is taken for an area that much smaller on each axis.
+// Never 0 or less: an empty area gives 1.
+double fittingFactor(QSize available, QSize window);
+
+// The environment of a program started again, drawn smaller: QT_SCALE_FACTOR for Qt, and the
+// user's own QT_SCALE_FACTOR kept aside (ORMALI_USER_SCALE_FACTOR, "-" where it was unset) so
+// that the programs Ormali starts get it back. `userFactor` is the user's QT_SCALE_FACTOR, or
+// null where it is unset; a value that is no positive number counts as 1, as for Qt.
+struct ScaledEnvironment
+{
+    QByteArray scaleFactor; // for QT_SCALE_FACTOR
+    QByteArray kept;        // for ORMALI_USER_SCALE_FACTOR
+};
+ScaledEnvironment scaledEnvironment(const char *userFactor, double factor);
+
+// Call right after the application object is made, before any window. In a program started
+// again, drawn smaller, gives the environment the user's QT_SCALE_FACTOR back and returns.
+// Otherwise, where a window of size `window` asking for `wanted` does not fit the usable area of
+// the screen at `wanted` (or the primary one) and the screen draws the program at more than one
+// device pixel per pixel, starts the program again drawn smaller, down to one device pixel per
+// pixel at the least: `argv` as main() received it. Returns where the window fits, and where the
+// program could not be started again (it then shows at the desktop's scale).
+void fitToScreen(char **argv, QSize window, QPoint wanted);
+
+} // namespace ormali::startup
