@@ -1,23 +1,27 @@
-// Ormali on a Wayland session: weston (headless, with its desktop shell and panel), with
-// Xwayland beside it (ORMALI_TEST_WAYLAND=xwayland) or without (native). The program chooses
-// its window system as at start-up (desktop/startup.h): X11 through Xwayland where it is offered,
-// where the placement and activation rules hold exactly; Wayland itself otherwise, with the
-// About window the main window's child. What the compositor shows is read back with weston's
-// screenshooter. Weston 10's headless backend has no seat, so input goes through Qt, on the
-// window handle (QTest), not through the compositor.
+// Ormali on a Wayland session, on the compositor that ORMALI_TEST_WAYLAND names
+// (support/waylandcompositor.h): weston (headless, with its desktop shell and panel) with
+// Xwayland beside it ("weston-xwayland") or without ("weston"), sway ("sway") or KWin ("kwin").
+// The program chooses its window system as at start-up (desktop/startup.h): X11 through Xwayland
+// where it is offered, where the placement and activation rules hold exactly; Wayland itself
+// otherwise, with the About window the main window's child, which the compositor places as it
+// likes. What the compositor shows is read back from the compositor itself: weston's
+// screenshooter, sway's window tree, KWin's own script. The headless compositors have no seat,
+// so input goes through Qt, on the window handle (QTest), not through the compositor.
 #include "startup.h"
-#include "weston.h"
+#include "waylandcompositor.h"
 #include "windowfixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-WestonServer *weston = nullptr;
+HeadlessCompositor *compositor = nullptr;
 bool withXwayland = false;
 
 // The top strip of the output where weston's panel lies over every window.
@@ -55,6 +59,29 @@ QImage imageOf(QWidget *w)
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Where the compositor shows the window `look` of process `pid` titled `title`: weston, found
+// whole in its screenshot; sway and KWin, where they report it. A null rectangle where it is
+// not shown.
+QRect shownAt(const QImage &look, const QString &title, qint64 pid)
+{
+    if (compositor->takesScreenshots()) {
+        const QPoint at = locate(compositor->screenshot(), look);
+        return at.x() >= 0 ? QRect(at, look.size()) : QRect();
+    }
+    const auto windows = compositor->windows();
+    for (const HeadlessCompositor::Window &w :
+         windows.value_or(QList<HeadlessCompositor::Window>{}))
+        if (w.pid == pid && w.title == title)
+            return w.rect;
+    return {};
+}
+
+// The same for a window of this process, as it looks now.
+QRect shownAt(QWidget *window)
+{
+    return shownAt(imageOf(window), window->windowTitle(), QCoreApplication::applicationPid());
+}
+
 } // namespace
 
 class TestWayland : public QObject
@@ -83,14 +110,14 @@ void TestWayland::mapShownByTheCompositor()
     WindowFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     QTest::qWait(300); // the compositor's next frame
-    const QImage window = imageOf(f.form.get());
-    QImage screen;
-    QPoint at(-1, -1);
-    QTRY_VERIFY_WITH_TIMEOUT((screen = weston->screenshot(), at = locate(screen, window)).x() >= 0,
-                             10000);
+    QRect at;
+    QTRY_VERIFY_WITH_TIMEOUT((at = shownAt(f.form.get())).isValid(), 10000);
     qInfo("main window shown at (%d, %d)", at.x(), at.y());
+    QCOMPARE(at.size(), ormali::layout::windowSize);
+    QVERIFY(QRect(QPoint(0, 0), HeadlessCompositor::outputSize).contains(at));
+    // Weston publishes no usable area to X11 programs: its panel lies over the window.
     if (withXwayland)
-        QCOMPARE(at, QPoint(100, 5)); // weston publishes no usable area: its panel lies over it
+        QCOMPARE(at.topLeft(), QPoint(100, 5));
 }
 
 void TestWayland::gameStartedAndDotAnswered()
@@ -106,13 +133,13 @@ void TestWayland::gameStartedAndDotAnswered()
     f.click(f.inDot(city));
     QCOMPARE(f.game().rang, 2);
     QCOMPARE(f.dot(city)->fill(), QColor(0, 255, 0));
+    if (!compositor->takesScreenshots())
+        return; // the compositor shows no pixels to the test
     QTest::qWait(300);
-    const QImage window = imageOf(f.form.get());
-    QImage screen;
-    QPoint at(-1, -1);
-    QTRY_VERIFY_WITH_TIMEOUT((screen = weston->screenshot(), at = locate(screen, window)).x() >= 0,
-                             10000);
-    const QPoint centre = at + f.inDot(city);
+    QRect at;
+    QTRY_VERIFY_WITH_TIMEOUT((at = shownAt(f.form.get())).isValid(), 10000);
+    const QImage screen = compositor->screenshot();
+    const QPoint centre = at.topLeft() + f.inDot(city);
     QCOMPARE(QColor(screen.pixel(centre)), QColor(0, 255, 0));
 }
 
@@ -123,11 +150,8 @@ void TestWayland::aboutWindowOverTheMainWindow()
     WindowFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     QTest::qWait(300);
-    const QImage window = imageOf(f.form.get());
-    QImage screen;
-    QPoint main(-1, -1);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (screen = weston->screenshot(), main = locate(screen, window)).x() >= 0, 10000);
+    QRect main;
+    QTRY_VERIFY_WITH_TIMEOUT((main = shownAt(f.form.get())).isValid(), 10000);
     f.click(f.centreOf(u"Button1"_s)); // "à propos..."
     QVERIFY(QTest::qWaitForWindowExposed(f.about.get()));
     // On Wayland the About window is the main window's child: all the protocol offers to keep
@@ -135,14 +159,12 @@ void TestWayland::aboutWindowOverTheMainWindow()
     QCOMPARE(f.about->windowHandle()->transientParent(),
              withXwayland ? nullptr : f.form->windowHandle());
     QTest::qWait(300);
-    const QImage about = imageOf(f.about.get());
-    QPoint at(-1, -1);
-    QTRY_VERIFY_WITH_TIMEOUT((screen = weston->screenshot(), at = locate(screen, about)).x() >= 0,
-                             10000);
+    QRect at;
+    QTRY_VERIFY_WITH_TIMEOUT((at = shownAt(f.about.get())).isValid(), 10000);
     qInfo("About window shown whole at (%d, %d), (%d, %d) from the main window's corner", at.x(),
           at.y(), at.x() - main.x(), at.y() - main.y());
     if (withXwayland)
-        QCOMPARE(at - main, QPoint(145, 141));
+        QCOMPARE(at.topLeft() - main.topLeft(), QPoint(145, 141));
 }
 
 void TestWayland::programStartsOnItsOwn()
@@ -159,14 +181,14 @@ void TestWayland::programStartsOnItsOwn()
     WindowFixture fresh; // looks as the program's window does at its start
     fresh.form->hide();
     const QImage window = imageOf(fresh.form.get());
-    QImage screen;
-    QPoint at(-1, -1);
-    QTRY_VERIFY_WITH_TIMEOUT((screen = weston->screenshot(), at = locate(screen, window)).x() >= 0,
-                             20000);
+    QRect at;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (at = shownAt(window, fresh.form->windowTitle(), program.processId())).isValid(), 20000);
     QCOMPARE(program.state(), QProcess::Running);
     qInfo("the program's window shown at (%d, %d)", at.x(), at.y());
+    QCOMPARE(at.size(), ormali::layout::windowSize);
     if (withXwayland) {
-        QCOMPARE(at, QPoint(100, 5));
+        QCOMPARE(at.topLeft(), QPoint(100, 5));
         // It is an X11 window: Xwayland knows it.
         QProcess xwininfo;
         xwininfo.start(QStringLiteral("xwininfo"), {"-root", "-tree"});
@@ -179,22 +201,24 @@ void TestWayland::programStartsOnItsOwn()
 
 int main(int argc, char *argv[])
 {
-    withXwayland = qgetenv("ORMALI_TEST_WAYLAND") == "xwayland";
-    WestonServer server;
-    if (!server.start(withXwayland)) {
-        std::fprintf(stderr, "tst_wayland: %s\n", qPrintable(server.error()));
+    const QString name = qEnvironmentVariable("ORMALI_TEST_WAYLAND", u"weston"_s);
+    const std::unique_ptr<HeadlessCompositor> server = HeadlessCompositor::make(name);
+    if (!server) {
+        std::fprintf(stderr, "tst_wayland: ORMALI_TEST_WAYLAND is one of %s\n",
+                     qPrintable(HeadlessCompositor::names().join(u", "_s)));
         return 1;
     }
-    weston = &server;
-    // The session as a Wayland desktop sets it up; no platform chosen by the user.
-    qunsetenv("QT_QPA_PLATFORM");
-    qputenv("XDG_SESSION_TYPE", "wayland");
-    qputenv("XDG_RUNTIME_DIR", server.runtimeDir().toLocal8Bit());
-    qputenv("WAYLAND_DISPLAY", server.socket().toLocal8Bit());
-    if (withXwayland)
-        qputenv("DISPLAY", server.x11Display());
-    else
-        qunsetenv("DISPLAY");
+    QElapsedTimer timer;
+    timer.start();
+    if (!server->start()) {
+        std::fprintf(stderr, "tst_wayland: %s\n", qPrintable(server->error()));
+        return 1;
+    }
+    std::fprintf(stderr, "tst_wayland: %s ready in %.2f s\n", qPrintable(name),
+                 timer.elapsed() / 1000.0);
+    compositor = server.get();
+    withXwayland = !server->x11Display().isEmpty();
+    server->useInThisProcess();
     int status = 0;
     {
         ormali::startup::Startup startup(argc, argv);
@@ -204,7 +228,7 @@ int main(int argc, char *argv[])
         TestWayland test;
         status = QTest::qExec(&test, argc, argv);
     }
-    weston = nullptr;
+    compositor = nullptr;
     return status;
 }
 
