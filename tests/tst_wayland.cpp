@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,53 @@ QRect shownAt(QWidget *window)
     return shownAt(imageOf(window), window->windowTitle(), QCoreApplication::applicationPid());
 }
 
+// Whether the compositor stacks the window of this process titled `upper` above the one titled
+// `lower` (where it reports its windows).
+bool stackedAbove(const QString &upper, const QString &lower)
+{
+    const auto windows = compositor->windows();
+    if (!windows)
+        return false;
+    qsizetype upperAt = -1, lowerAt = -1;
+    for (qsizetype i = 0; i < windows->size(); ++i) {
+        if (windows->at(i).pid != QCoreApplication::applicationPid())
+            continue;
+        if (windows->at(i).title == upper)
+            upperAt = i;
+        else if (windows->at(i).title == lower)
+            lowerAt = i;
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+// What each compositor does with the About window, a toplevel whose parent is the main window
+// (on X11: an independent window that the program places itself).
+enum class AboutPlace {
+    ProgramsOwn,     // where the program puts it: over the main window's middle
+    CentredOverMain, // the compositor centres it over its parent
+    CentredOnOutput, // the compositor centres every floating window on the output
+    Anywhere,        // the compositor picks a place at random
+};
+
+AboutPlace aboutPlaceOn(const QString &compositorName)
+{
+    if (compositorName == QLatin1String("weston-xwayland"))
+        return AboutPlace::ProgramsOwn;
+    if (compositorName == QLatin1String("kwin"))
+        return AboutPlace::CentredOverMain;
+    if (compositorName == QLatin1String("sway"))
+        return AboutPlace::CentredOnOutput;
+    return AboutPlace::Anywhere; // weston's desktop shell
+}
+
+// Whether the centres of a and b lie within 2 pixels of each other on each axis (compositors
+// round half pixels their own way).
+bool centredOn(const QRect &a, const QRectF &b)
+{
+    const QPointF d = QRectF(a).center() - b.center();
+    return std::abs(d.x()) <= 2 && std::abs(d.y()) <= 2;
+}
+
 } // namespace
 
 class TestWayland : public QObject
@@ -92,7 +140,7 @@ private slots:
     void windowSystemChosen();
     void mapShownByTheCompositor();
     void gameStartedAndDotAnswered();
-    void aboutWindowOverTheMainWindow();
+    void aboutWindowAtEachOpening();
     void programStartsOnItsOwn();
 };
 
@@ -143,28 +191,89 @@ void TestWayland::gameStartedAndDotAnswered()
     QCOMPARE(QColor(screen.pixel(centre)), QColor(0, 255, 0));
 }
 
-void TestWayland::aboutWindowOverTheMainWindow()
+void TestWayland::aboutWindowAtEachOpening()
 {
-    // Catches an About window that does not show, shows under the main window, or (on X11)
-    // away from its place over the main window's middle.
+    // Catches an About window that does not show, shows under the main window or not whole, that
+    // blocks the main window while it is open (modal), or that the compositor does not place
+    // as it places a child of the main window: over the main window's middle under KWin at every
+    // opening wherever the main window went (with no parent given, KWin centres it on the
+    // output), on the output's middle under sway, and on X11 at the program's own place.
     WindowFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
-    QTest::qWait(300);
-    QRect main;
-    QTRY_VERIFY_WITH_TIMEOUT((main = shownAt(f.form.get())).isValid(), 10000);
-    f.click(f.centreOf(u"Button1"_s)); // "à propos..."
-    QVERIFY(QTest::qWaitForWindowExposed(f.about.get()));
-    // On Wayland the About window is the main window's child: all the protocol offers to keep
-    // it with the main window (and off task bars). On X11 it stays independent.
-    QCOMPARE(f.about->windowHandle()->transientParent(),
-             withXwayland ? nullptr : f.form->windowHandle());
-    QTest::qWait(300);
-    QRect at;
-    QTRY_VERIFY_WITH_TIMEOUT((at = shownAt(f.about.get())).isValid(), 10000);
-    qInfo("About window shown whole at (%d, %d), (%d, %d) from the main window's corner", at.x(),
-          at.y(), at.x() - main.x(), at.y() - main.y());
-    if (withXwayland)
-        QCOMPARE(at.topLeft() - main.topLeft(), QPoint(145, 141));
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString mainTitle = f.form->windowTitle(), aboutTitle = f.about->windowTitle();
+    const QRect output(QPoint(0, 0), HeadlessCompositor::outputSize);
+    const AboutPlace rule = aboutPlaceOn(compositor->name());
+    // Where the user drags the main window before each opening, where the compositor lets the
+    // test do so: none of them centred on the output.
+    const QPoint mainPlaces[] = {{30, 40}, {400, 200}, {150, 120}};
+    for (int opening = 1; opening <= 3; ++opening) {
+        QTest::qWait(300); // the compositor's next frame
+        if (compositor->reportsWindows())
+            QVERIFY(compositor->move(pid, mainTitle, mainPlaces[opening - 1]));
+        QRect main;
+        QTRY_VERIFY_WITH_TIMEOUT((main = shownAt(f.form.get())).isValid(), 10000);
+        if (compositor->reportsWindows())
+            QTRY_COMPARE_WITH_TIMEOUT((main = shownAt(f.form.get())).topLeft(),
+                                      mainPlaces[opening - 1], 5000);
+        f.click(f.centreOf(u"Button1"_s)); // "à propos..."
+        QVERIFY(QTest::qWaitForWindowExposed(f.about.get()));
+        QTest::qWait(300); // the compositor's next frame
+        const QImage look = imageOf(f.about.get());
+        QRect about;
+        QTRY_VERIFY_WITH_TIMEOUT((about = shownAt(look, aboutTitle, pid)).isValid(), 10000);
+        qInfo("opening %d: main window at (%d, %d), About window at (%d, %d): (%d, %d) from the "
+              "main window's corner",
+              opening, main.x(), main.y(), about.x(), about.y(), about.x() - main.x(),
+              about.y() - main.y());
+        QCOMPARE(about.size(), f.about->size());
+        QVERIFY(output.contains(about));
+        switch (rule) {
+        case AboutPlace::ProgramsOwn: {
+            // The program asks for its place at every opening, and weston shows it there at the
+            // first. Weston's XWM (xwayland/window-manager.c) takes the corner of the frame it
+            // keeps around a window, 32 pixels wider on each side even without decorations, for
+            // the window's own position, and places a window mapped again there: the window
+            // then opens 32 pixels higher and further left than the last time (unless the
+            // frame's last position had not yet come back from the X server).
+            const QPoint offset = ormali::layout::aboutPos - ormali::layout::windowPos;
+            QCOMPARE(f.about->pos() - f.form->pos(), offset);
+            const QPoint shift = offset - (about.topLeft() - main.topLeft());
+            if (opening == 1)
+                QCOMPARE(shift, QPoint(0, 0));
+            QVERIFY2(shift.x() == shift.y() && shift.x() % 32 == 0 && shift.x() >= 0 &&
+                         shift.x() / 32 < opening,
+                     "not where the program or weston's XWM puts it");
+            break;
+        }
+        case AboutPlace::CentredOverMain:
+            QVERIFY2(centredOn(about, main), "not centred over the main window");
+            break;
+        case AboutPlace::CentredOnOutput:
+            QVERIFY2(centredOn(about, output), "not centred on the output");
+            break;
+        case AboutPlace::Anywhere:
+            break; // found whole on the screen: nothing covers it, the main window neither
+        }
+        if (compositor->reportsWindows())
+            QVERIFY2(stackedAbove(aboutTitle, mainTitle), "under the main window");
+        // On Wayland the About window is the main window's child: all the protocol offers to
+        // keep it with the main window (and off task bars). On X11 it stays independent.
+        QCOMPARE(f.about->windowHandle()->transientParent(),
+                 withXwayland ? nullptr : f.form->windowHandle());
+        // The game goes on while it is open: a click on the main window still counts.
+        const int rang = f.game().rang;
+        if (rang == 0)
+            f.start();
+        else
+            f.click(f.inDot(f.asked()));
+        QCOMPARE(f.game().rang, rang + 1);
+        // "&Retour" hides it again.
+        const auto *retour = f.about->findChild<QPushButton *>(u"Button1"_s);
+        QVERIFY(retour);
+        QTest::mouseClick(f.about->windowHandle(), Qt::LeftButton, {}, retour->geometry().center());
+        QTRY_VERIFY(!f.about->isVisible());
+    }
 }
 
 void TestWayland::programStartsOnItsOwn()
