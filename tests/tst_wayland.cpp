@@ -102,24 +102,42 @@ bool stackedAbove(const QString &upper, const QString &lower)
     return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
 }
 
-// What each compositor does with the About window, a toplevel whose parent is the main window
-// (on X11: an independent window that the program places itself).
-enum class AboutPlace {
-    ProgramsOwn,     // where the program puts it: over the main window's middle
-    CentredOverMain, // the compositor centres it over its parent
-    CentredOnOutput, // the compositor centres every floating window on the output
-    Anywhere,        // the compositor picks a place at random
+// Where a compositor puts a window, given what the program asks: on X11 (through Xwayland) the
+// program places both windows itself, the main window at (100, 5) (none of these compositors
+// tells X11 programs of a panel) and the About window over its middle; on Wayland it cannot,
+// and the About window is a toplevel whose parent is the main window.
+enum class Place {
+    ProgramsOwn,     // where the program puts it
+    WestonsXwm,      // the About window: the program's place, then moved by weston's XWM
+    CentredOverMain, // the About window centred over its parent
+    CentredOnOutput, // in the output's middle, as every new floating window
+    Anywhere,        // where the compositor likes, untold (weston's shell: at random)
 };
 
-AboutPlace aboutPlaceOn(const QString &compositorName)
+struct Placing
 {
-    if (compositorName == QLatin1String("weston-xwayland"))
-        return AboutPlace::ProgramsOwn;
-    if (compositorName == QLatin1String("kwin"))
-        return AboutPlace::CentredOverMain;
-    if (compositorName == QLatin1String("sway"))
-        return AboutPlace::CentredOnOutput;
-    return AboutPlace::Anywhere; // weston's desktop shell
+    const char *compositor;
+    Place main;
+    Place about;
+};
+
+// As measured with each compositor.
+constexpr Placing placings[] = {
+    {"weston", Place::Anywhere, Place::Anywhere},
+    {"weston-xwayland", Place::ProgramsOwn, Place::WestonsXwm},
+    {"sway", Place::CentredOnOutput, Place::CentredOnOutput},
+    {"sway-xwayland", Place::CentredOnOutput, Place::CentredOnOutput},
+    {"kwin", Place::CentredOnOutput, Place::CentredOverMain},
+    {"kwin-xwayland", Place::ProgramsOwn, Place::ProgramsOwn},
+};
+
+Placing placing()
+{
+    for (const Placing &p : placings) {
+        if (compositor->name() == QLatin1String(p.compositor))
+            return p;
+    }
+    return {};
 }
 
 // Whether the centres of a and b lie within 2 pixels of each other on each axis (compositors
@@ -128,6 +146,20 @@ bool centredOn(const QRect &a, const QRectF &b)
 {
     const QPointF d = QRectF(a).center() - b.center();
     return std::abs(d.x()) <= 2 && std::abs(d.y()) <= 2;
+}
+
+// Whether a main window that has just opened, shown at `at`, stands where the compositor puts
+// it (untold places aside).
+bool mainWindowPlaced(const QRect &at)
+{
+    switch (placing().main) {
+    case Place::ProgramsOwn:
+        return at.topLeft() == ormali::layout::windowPos;
+    case Place::CentredOnOutput:
+        return centredOn(at, QRect(QPoint(0, 0), HeadlessCompositor::outputSize));
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -163,9 +195,8 @@ void TestWayland::mapShownByTheCompositor()
     qInfo("main window shown at (%d, %d)", at.x(), at.y());
     QCOMPARE(at.size(), ormali::layout::windowSize);
     QVERIFY(QRect(QPoint(0, 0), HeadlessCompositor::outputSize).contains(at));
-    // Weston publishes no usable area to X11 programs: its panel lies over the window.
-    if (withXwayland)
-        QCOMPARE(at.topLeft(), QPoint(100, 5));
+    // Weston tells X11 programs nothing of its panel, which then lies over the window.
+    QVERIFY2(mainWindowPlaced(at), "not where the compositor puts the main window");
 }
 
 void TestWayland::gameStartedAndDotAnswered()
@@ -194,16 +225,16 @@ void TestWayland::gameStartedAndDotAnswered()
 void TestWayland::aboutWindowAtEachOpening()
 {
     // Catches an About window that does not show, shows under the main window or not whole, that
-    // blocks the main window while it is open (modal), or that the compositor does not place
-    // as it places a child of the main window: over the main window's middle under KWin at every
-    // opening wherever the main window went (with no parent given, KWin centres it on the
-    // output), on the output's middle under sway, and on X11 at the program's own place.
+    // blocks the main window while it is open (modal), or that does not stand where the
+    // compositor puts it given what the program asks (placings): as the main window's child,
+    // centred over it under KWin at every opening wherever the main window went (with no parent,
+    // KWin centres it on the output); on X11, at its place over the main window's middle
+    // wherever that went, where the window manager lets the program place it (KWin's).
     WindowFixture f;
     QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     const qint64 pid = QCoreApplication::applicationPid();
     const QString mainTitle = f.form->windowTitle(), aboutTitle = f.about->windowTitle();
     const QRect output(QPoint(0, 0), HeadlessCompositor::outputSize);
-    const AboutPlace rule = aboutPlaceOn(compositor->name());
     // Where the user drags the main window before each opening, where the compositor lets the
     // test do so: none of them centred on the output.
     const QPoint mainPlaces[] = {{30, 40}, {400, 200}, {150, 120}};
@@ -228,15 +259,18 @@ void TestWayland::aboutWindowAtEachOpening()
               about.y() - main.y());
         QCOMPARE(about.size(), f.about->size());
         QVERIFY(output.contains(about));
-        switch (rule) {
-        case AboutPlace::ProgramsOwn: {
+        const QPoint offset = ormali::layout::aboutPos - ormali::layout::windowPos;
+        switch (placing().about) {
+        case Place::ProgramsOwn:
+            QCOMPARE(about.topLeft() - main.topLeft(), offset);
+            break;
+        case Place::WestonsXwm: {
             // The program asks for its place at every opening, and weston shows it there at the
             // first. Weston's XWM (xwayland/window-manager.c) takes the corner of the frame it
             // keeps around a window, 32 pixels wider on each side even without decorations, for
             // the window's own position, and places a window mapped again there: the window
             // then opens 32 pixels higher and further left than the last time (unless the
             // frame's last position had not yet come back from the X server).
-            const QPoint offset = ormali::layout::aboutPos - ormali::layout::windowPos;
             QCOMPARE(f.about->pos() - f.form->pos(), offset);
             const QPoint shift = offset - (about.topLeft() - main.topLeft());
             if (opening == 1)
@@ -246,13 +280,13 @@ void TestWayland::aboutWindowAtEachOpening()
                      "not where the program or weston's XWM puts it");
             break;
         }
-        case AboutPlace::CentredOverMain:
+        case Place::CentredOverMain:
             QVERIFY2(centredOn(about, main), "not centred over the main window");
             break;
-        case AboutPlace::CentredOnOutput:
+        case Place::CentredOnOutput:
             QVERIFY2(centredOn(about, output), "not centred on the output");
             break;
-        case AboutPlace::Anywhere:
+        case Place::Anywhere:
             break; // found whole on the screen: nothing covers it, the main window neither
         }
         if (compositor->reportsWindows())
@@ -296,8 +330,8 @@ void TestWayland::programStartsOnItsOwn()
     QCOMPARE(program.state(), QProcess::Running);
     qInfo("the program's window shown at (%d, %d)", at.x(), at.y());
     QCOMPARE(at.size(), ormali::layout::windowSize);
+    QVERIFY2(mainWindowPlaced(at), "not where the compositor puts the main window");
     if (withXwayland) {
-        QCOMPARE(at.topLeft(), QPoint(100, 5));
         // It is an X11 window: Xwayland knows it.
         QProcess xwininfo;
         xwininfo.start(QStringLiteral("xwininfo"), {"-root", "-tree"});

@@ -31,14 +31,8 @@ QString number(qint64 n)
 class Weston : public HeadlessCompositor
 {
 public:
-    explicit Weston(bool xwayland)
-        : HeadlessCompositor(xwayland ? QStringLiteral("weston-xwayland")
-                                      : QStringLiteral("weston")),
-          m_xwayland(xwayland)
-    {
-    }
+    explicit Weston(bool xwayland) : HeadlessCompositor(QStringLiteral("weston"), xwayland) {}
 
-    QByteArray x11Display() const override { return m_x11Display; }
     bool takesScreenshots() const override { return true; }
 
     QImage screenshot() const override
@@ -71,7 +65,7 @@ protected:
                          QStringLiteral("--debug"), // lets the screenshooter in
                          QStringLiteral("--socket=") + m_waylandDisplay,
                          QStringLiteral("--log=") + runtimeFile(QStringLiteral("weston.log"))};
-        if (m_xwayland)
+        if (withXwayland())
             args << QStringLiteral("--xwayland");
         QProcessEnvironment env = cleanEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
@@ -86,7 +80,7 @@ protected:
         if (!QFile::exists(runtimeFile(m_waylandDisplay)) ||
             !log.contains(QLatin1String("launching")))
             return false;
-        if (!m_xwayland)
+        if (!withXwayland())
             return true;
         static const QRegularExpression listening(
             QStringLiteral("xserver listening on display (:\\d+)"));
@@ -98,22 +92,18 @@ protected:
 
     QString packages() const override
     {
-        return m_xwayland ? QStringLiteral("weston, xwayland") : QStringLiteral("weston");
+        return withXwayland() ? QStringLiteral("weston, xwayland") : QStringLiteral("weston");
     }
-
-private:
-    bool m_xwayland;
-    QByteArray m_x11Display;
 };
 
-// Sway on wlroots' headless backend, drawn by pixman, with no device and no Xwayland; its
-// configuration is two lines of its own (the output's size; no bar). Sway refuses to run as
-// root: as root it runs as the user nobody, in folders of nobody's, and its clients reach its
-// socket by its path.
+// Sway on wlroots' headless backend, drawn by pixman, with no device; its configuration is a
+// few lines of its own (the output's size; no bar; Xwayland at once or not at all). Sway refuses
+// to run as root: as root it runs as the user nobody, in folders of nobody's, and its clients
+// reach its socket by its path.
 class Sway : public HeadlessCompositor
 {
 public:
-    Sway() : HeadlessCompositor(QStringLiteral("sway")) {}
+    explicit Sway(bool xwayland) : HeadlessCompositor(QStringLiteral("sway"), xwayland) {}
 
     bool reportsWindows() const override { return true; }
 
@@ -160,11 +150,19 @@ protected:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0\n"
-                                  "xwayland disable\n")
+        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0\n")
                        .arg(outputSize.width())
                        .arg(outputSize.height())
                        .toUtf8());
+        // Sway gives the programs it starts Xwayland's display. Xwayland lets in only its own
+        // user: where that is nobody, it is told to let this process's user in too (xhost).
+        const QString grant =
+            ::geteuid() == 0 ? QStringLiteral("xhost +si:localuser:root; ") : QString();
+        file.write(withXwayland()
+                       ? QStringLiteral("xwayland force\nexec sh -c '%1echo $DISPLAY > %2'\n")
+                             .arg(grant, m_own.filePath(QStringLiteral("display")))
+                             .toUtf8()
+                       : QByteArray("xwayland disable\n"));
         file.close();
         QProcessEnvironment env = cleanEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_own.path());
@@ -204,10 +202,14 @@ protected:
         if (sockets.isEmpty() || !QFile::exists(m_ipc))
             return false;
         m_waylandDisplay = m_own.filePath(sockets.first());
-        return swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).has_value();
+        return swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).has_value() &&
+               (!withXwayland() || xwaylandAnswers(m_own.filePath(QStringLiteral("display"))));
     }
 
-    QString packages() const override { return QStringLiteral("sway"); }
+    QString packages() const override
+    {
+        return withXwayland() ? QStringLiteral("sway, xwayland") : QStringLiteral("sway");
+    }
 
 private:
     std::optional<QByteArray> swaymsg(const QStringList &args) const
@@ -266,14 +268,14 @@ private:
 };
 
 // KWin's Wayland session on its virtual backend, with no lock screen, global shortcuts or
-// activities, and a configuration folder of its own. Its session bus is a private dbus-daemon
-// that starts no service on demand, so that nothing but KWin lives there. KWin's binary carries
-// a file capability (cap_sys_resource) that a container without that capability cannot
-// execute ("Operation not permitted"): a copy, without it, runs everywhere.
+// activities, and a configuration folder of its own; with Xwayland on request. Its session bus is a
+// private dbus-daemon that starts no service on demand, so that nothing but KWin lives there.
+// KWin's binary carries a file capability (cap_sys_resource) that a container without that
+// capability cannot execute ("Operation not permitted"): a copy, without it, runs everywhere.
 class KWin : public HeadlessCompositor
 {
 public:
-    KWin() : HeadlessCompositor(QStringLiteral("kwin")) {}
+    explicit KWin(bool xwayland) : HeadlessCompositor(QStringLiteral("kwin"), xwayland) {}
 
     bool reportsWindows() const override { return true; }
 
@@ -382,13 +384,22 @@ protected:
         env.insert(QStringLiteral("HOME"), home);
         for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             env.insert(QLatin1String(folder), home);
-        return spawn(m_kwin,
-                     {QStringLiteral("--virtual"), QStringLiteral("--width"),
-                      number(outputSize.width()), QStringLiteral("--height"),
-                      number(outputSize.height()), QStringLiteral("--socket"), m_waylandDisplay,
-                      QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts"),
-                      QStringLiteral("--no-kactivities")},
-                     env, QStringLiteral("kwin.log")) != nullptr;
+        QStringList args{QStringLiteral("--virtual"),
+                         QStringLiteral("--width"),
+                         number(outputSize.width()),
+                         QStringLiteral("--height"),
+                         number(outputSize.height()),
+                         QStringLiteral("--socket"),
+                         m_waylandDisplay,
+                         QStringLiteral("--no-lockscreen"),
+                         QStringLiteral("--no-global-shortcuts"),
+                         QStringLiteral("--no-kactivities")};
+        // KWin gives the programs it starts, once Xwayland runs, its display.
+        if (withXwayland())
+            args << QStringLiteral("--xwayland")
+                 << QStringLiteral("sh -c 'echo $DISPLAY > %1'")
+                        .arg(runtimeFile(QStringLiteral("display")));
+        return spawn(m_kwin, args, env, QStringLiteral("kwin.log")) != nullptr;
     }
 
     bool ready() override
@@ -397,7 +408,8 @@ protected:
                call({QStringLiteral("/Scripting"),
                      QStringLiteral("org.kde.kwin.Scripting.isScriptLoaded"),
                      QStringLiteral("string:ormali")})
-                   .has_value();
+                   .has_value() &&
+               (!withXwayland() || xwaylandAnswers(runtimeFile(QStringLiteral("display"))));
     }
 
     QString packages() const override { return QStringLiteral("kwin-wayland, dbus-daemon"); }
@@ -464,22 +476,30 @@ private:
 
 std::unique_ptr<HeadlessCompositor> HeadlessCompositor::make(QStringView name)
 {
-    if (name == u"weston" || name == u"weston-xwayland")
-        return std::make_unique<Weston>(name == u"weston-xwayland");
+    const bool xwayland = name.endsWith(u"-xwayland");
+    if (xwayland)
+        name.chop(9);
+    if (name == u"weston")
+        return std::make_unique<Weston>(xwayland);
     if (name == u"sway")
-        return std::make_unique<Sway>();
+        return std::make_unique<Sway>(xwayland);
     if (name == u"kwin")
-        return std::make_unique<KWin>();
+        return std::make_unique<KWin>(xwayland);
     return nullptr;
 }
 
 QStringList HeadlessCompositor::names()
 {
-    return {QStringLiteral("weston"), QStringLiteral("weston-xwayland"), QStringLiteral("sway"),
-            QStringLiteral("kwin")};
+    QStringList names;
+    for (const char *name : {"weston", "sway", "kwin"})
+        names << QLatin1String(name) << QLatin1String(name) + QStringLiteral("-xwayland");
+    return names;
 }
 
-HeadlessCompositor::HeadlessCompositor(QString name) : m_name(std::move(name)) {}
+HeadlessCompositor::HeadlessCompositor(QString name, bool xwayland)
+    : m_name(xwayland ? name + QStringLiteral("-xwayland") : name), m_xwayland(xwayland)
+{
+}
 
 HeadlessCompositor::~HeadlessCompositor()
 {
@@ -587,6 +607,23 @@ QProcessEnvironment HeadlessCompositor::cleanEnvironment()
                              "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"})
         env.remove(QLatin1String(name));
     return env;
+}
+
+bool HeadlessCompositor::xwaylandAnswers(const QString &file)
+{
+    QFile written(file);
+    if (!written.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray display = written.readAll().trimmed();
+    if (!display.startsWith(':'))
+        return false;
+    QProcessEnvironment env = cleanEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    if (!run(QStringLiteral("xprop"),
+             {QStringLiteral("-root"), QStringLiteral("-len"), QStringLiteral("0")}, env))
+        return false;
+    m_x11Display = display;
+    return true;
 }
 
 bool HeadlessCompositor::running() const

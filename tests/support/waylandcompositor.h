@@ -1,6 +1,6 @@
 // HeadlessCompositor: a private Wayland compositor for the tests, on one 1024 x 768 output and
-// with no seat, as its Debian package runs it: weston (its desktop shell and panel, with
-// Xwayland beside it on request), sway or KWin.
+// with no seat, as its Debian package runs it: weston (its desktop shell and panel), sway or
+// KWin, each with Xwayland beside it on request.
 //
 // Each runs in private folders, on a socket of its own, with a configuration of its own (none
 // of the user's), and goes with the test process even when that dies. None of them has a
@@ -38,7 +38,7 @@ class HeadlessCompositor
 public:
     // One of names(); null for another name.
     static std::unique_ptr<HeadlessCompositor> make(QStringView name);
-    // "weston", "weston-xwayland", "sway", "kwin".
+    // "weston", "sway", "kwin", and each with "-xwayland" after it.
     static QStringList names();
 
     HeadlessCompositor(const HeadlessCompositor &) = delete;
@@ -60,8 +60,8 @@ public:
     // platform chosen by the user.
     void useInThisProcess() const;
 
-    // Xwayland's display, ":N"; empty without Xwayland.
-    virtual QByteArray x11Display() const { return {}; }
+    // Xwayland's display, ":N", once the compositor is ready; empty without Xwayland.
+    QByteArray x11Display() const { return m_x11Display; }
 
     // A window as the compositor reports it: the process that made it, its title, and where it
     // placed it on the output, the window's own area (without any frame the compositor adds).
@@ -87,7 +87,8 @@ public:
     virtual QImage screenshot() const { return {}; }
 
 protected:
-    explicit HeadlessCompositor(QString name);
+    HeadlessCompositor(QString name, bool xwayland);
+    bool withXwayland() const { return m_xwayland; }
 
     // Starts the compositor's process(es); ready() then tells when clients may come.
     virtual bool launch() = 0;
@@ -106,15 +107,20 @@ protected:
                                          const QProcessEnvironment &env = {});
     // The environment of this process without any display or bus of the user's.
     static QProcessEnvironment cleanEnvironment();
+    // Whether the Xwayland whose display a program started by the compositor wrote into `file`
+    // (from its DISPLAY) takes clients; sets m_x11Display when it does.
+    bool xwaylandAnswers(const QString &file);
     QString runtimeFile(const QString &name) const { return m_runtime.filePath(name); }
     bool running() const;
 
     // The clients' XDG_RUNTIME_DIR, and the compositor's where it runs as this user.
     QTemporaryDir m_runtime{QDir::tempPath() + QStringLiteral("/ormali-wayland-XXXXXX")};
     QString m_waylandDisplay; // WAYLAND_DISPLAY for clients: a name in m_runtime, or a path
+    QByteArray m_x11Display;
     QString m_error;
 
 private:
     QString m_name;
+    bool m_xwayland;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
