@@ -2,11 +2,11 @@
 // status when no display can be opened, when Qt's plugin for the display is missing, and when
 // the display is lost while the program runs, and a closed stderr that must not kill the
 // program. The rules are tables of sessions; the program itself is started as the desktop would
-// start it, on a private X server (support/xserver.h) or Wayland compositor (support/weston.h)
-// where a display is needed.
+// start it, on a private X server (support/xserver.h) or Wayland compositor
+// (support/waylandcompositor.h) where a display is needed.
 #include "displayloss.h"
 #include "platforms.h"
-#include "weston.h"
+#include "waylandcompositor.h"
 #include "xserver.h"
 
 #include <QApplication>
@@ -403,15 +403,15 @@ void TestStartup::missingPluginNamesItsPackage()
     // Catches a Wayland session whose display is there while Qt's plugin for Wayland is not
     // (qt6-wayland not installed) told as "no display", which names a display that works and
     // not what to install.
-    WestonServer weston;
-    QVERIFY2(weston.start(false), qPrintable(weston.error()));
+    const auto weston = HeadlessCompositor::make(u"weston");
+    QVERIFY2(weston->start(), qPrintable(weston->error()));
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString program = programWithoutWaylandPlugin(folder.path());
     QVERIFY2(!program.isEmpty(), "the program could not be copied beside a qt.conf");
     QProcessEnvironment env = bareEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_s, weston.runtimeDir());
-    env.insert(u"WAYLAND_DISPLAY"_s, weston.socket());
+    env.insert(u"XDG_RUNTIME_DIR"_s, weston->runtimeDir());
+    env.insert(u"WAYLAND_DISPLAY"_s, weston->waylandDisplay());
     env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
     QProcess p;
     p.setProcessEnvironment(env);
@@ -422,7 +422,7 @@ void TestStartup::missingPluginNamesItsPackage()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 1);
     // One line of the program's, none of Qt's warnings or advice.
-    const QString socket = weston.socket();
+    const QString socket = weston->waylandDisplay();
     QCOMPARE(err, QStringLiteral("Ormali : aucun affichage graphique n'a pu être ouvert : Wayland "
                                  "« %1 » est là, mais le module de Qt pour Wayland n'est pas "
                                  "installé (paquet Debian qt6-wayland). Ormali: no graphical "
@@ -450,16 +450,16 @@ void TestStartup::displayLostEndsWithOneLineAndStatusOne()
     QFETCH(bool, wayland);
     QFETCH(QString, theme);
     XvfbServer x;
-    WestonServer weston;
+    const auto weston = HeadlessCompositor::make(u"weston");
     QProcessEnvironment env = bareEnvironment();
     QString triedFr, triedEn;
     if (wayland) {
-        QVERIFY2(weston.start(false), qPrintable(weston.error()));
-        env.insert(u"XDG_RUNTIME_DIR"_s, weston.runtimeDir());
-        env.insert(u"WAYLAND_DISPLAY"_s, weston.socket());
+        QVERIFY2(weston->start(), qPrintable(weston->error()));
+        env.insert(u"XDG_RUNTIME_DIR"_s, weston->runtimeDir());
+        env.insert(u"WAYLAND_DISPLAY"_s, weston->waylandDisplay());
         env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
-        triedFr = u"Wayland « %1 »"_s.arg(weston.socket());
-        triedEn = u"Wayland \"%1\""_s.arg(weston.socket());
+        triedFr = u"Wayland « %1 »"_s.arg(weston->waylandDisplay());
+        triedEn = u"Wayland \"%1\""_s.arg(weston->waylandDisplay());
     } else {
         QVERIFY2(x.start(), "Xvfb did not start (package xvfb)");
         env.insert(u"DISPLAY"_s, QString::fromStdString(x.display()));
@@ -479,7 +479,7 @@ void TestStartup::displayLostEndsWithOneLineAndStatusOne()
     bool shown = false;
     while (!shown && timer.elapsed() < 30000 && program.state() == QProcess::Running) {
         if (wayland) {
-            const QImage screen = weston.screenshot();
+            const QImage screen = weston->screenshot();
             // The map's sea, which nothing of weston's own shows.
             for (int y = 100; y < screen.height() && !shown; y += 7)
                 shown = (screen.pixel(screen.width() / 2, y) & 0xffffff) == 0x7fffff;
@@ -497,7 +497,7 @@ void TestStartup::displayLostEndsWithOneLineAndStatusOne()
     QVERIFY2(shown, qPrintable(QString::fromLocal8Bit(program.readAllStandardError())));
     program.readAllStandardError(); // what came before is not the loss's
     if (wayland)
-        weston.stop();
+        weston->stop();
     else
         x.stop();
     QVERIFY(program.waitForFinished(30000));
