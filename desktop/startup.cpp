@@ -2,6 +2,7 @@
 
 #include "displayprobe.h"
 #include "heldmessages.h"
+#include "screenreaderstart.h"
 #include "sigpipe.h"
 
 #include <unistd.h>
@@ -26,6 +27,7 @@ void writeAll(int fd, const std::string &text)
 Startup::Startup(int argc, char **argv)
 {
     ignoreBrokenPipes();
+    joinAccessibilityBusAlways();
 
     const Session session = currentSession(argc, argv);
     m_platforms = platformsToTry(session);
@@ -58,6 +60,7 @@ Startup::~Startup()
 void Startup::displayOpened()
 {
     releaseMessages();
+    accessibilityBridgeMade();
 }
 
 } // namespace ormali::startup

@@ -4,6 +4,8 @@
 // main() makes a Startup first, builds the QApplication from its argc() and argv(), and calls
 // displayOpened() right after. Startup
 //  - ignores SIGPIPE (sigpipe.h);
+//  - has Qt join the accessibility bus from the start, so that a screen reader started later
+//    finds the program (screenreaderstart.h);
 //  - hands Qt the platforms to try, in order (platforms.h), as its "-platform" argument, so that
 //    the choice does not leak into the programs Ormali starts;
 //  - holds Qt's start-up messages back (heldmessages.h). Should Qt give up, the displays it was
