@@ -2,6 +2,7 @@
 
 #include "announce.h"
 #include "catalogue.h"
+#include "screenreader.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -10,6 +11,20 @@
 #include <utility>
 
 using ormali::TextSize;
+
+QWidget *topmostChildAt(const QWidget *window, QPoint pos,
+                        const std::function<bool(const QWidget *)> &counts)
+{
+    const QObjectList &stack = window->children(); // bottom first
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        auto *w = qobject_cast<QWidget *>(*it);
+        if (!w || w->isWindow() || w->isHidden() || !w->geometry().contains(pos))
+            continue;
+        if (counts(w))
+            return w;
+    }
+    return nullptr;
+}
 
 CircleShape::CircleShape(const QString &name, QPoint topLeft, QColor fill, QWidget *parent)
     : QWidget(parent), m_fill(fill)
@@ -79,8 +94,10 @@ void TextLabel::setVisible(bool visible)
     const bool wasVisible = isVisible();
     QWidget::setVisible(visible);
     // A label's name is the text it shows: none while it is hidden.
-    if (isVisible() != wasVisible)
+    if (isVisible() != wasVisible) {
         ormali::accessibility::announceName(this);
+        ormali::accessibility::sendVisibleChanged(this);
+    }
 }
 
 void TextLabel::setBackground(QColor background)

@@ -13,6 +13,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
+// The topmost child of window whose box holds pos (in window's coordinates) among those that
+// are shown and that counts accepts; nullptr when there is none. A later child lies above an
+// earlier one. Windows (the About window, the menu) are never among them. The one owner of the
+// stacking for the mouse and for a screen reader alike.
+QWidget *topmostChildAt(const QWidget *window, QPoint pos,
+                        const std::function<bool(const QWidget *)> &counts);
+
 // A circle in a 9 x 17 box: the city dots "sp1".."sp53" and the four legend circles. The
 // circle fills rows 4 to 12 with a 1-pixel black outline; the rest of the box is not painted,
 // so what lies beneath shows through, but the whole box is the control.
@@ -55,7 +64,8 @@ public:
     // Tells a screen reader of the new text while the label shows (accessibility.h).
     void setText(const QString &text);
 
-    // Showing or hiding the label also gives it or takes away its accessible name.
+    // Showing or hiding the label also gives it or takes away its accessible name, and tells a
+    // screen reader that it is visible or not (announce.h).
     void setVisible(bool visible) override;
 
     // An invalid colour (the default) leaves the label transparent.
