@@ -130,12 +130,13 @@ private:
     }
 };
 
-// The window: named by its title. What lies under a point is the topmost control there that
-// shows, the way the eye sees the stack: a dot, a name label or a button before the map beneath
-// them (Qt's own answer is the first control whose box holds the point: always the map). A
-// disabled dot is still drawn, and found. The controls are its children from the top of the
-// stack down, for a screen reader that looks for what lies under the pointer itself, taking
-// the first child that shows there (Orca's mouse review): the buttons first, the map last.
+// The window: named by its title. Its children run from the top of the stack down (the
+// buttons first, the map last), so that the first child that shows under a point is the
+// topmost control there, the way the eye sees the stack: a dot, a name label or a button before
+// the map beneath them. Both Qt's point lookup (QAccessibleObject::childAt, the first child
+// whose box holds the point; a hidden control has none) and a screen reader that looks for
+// itself (Orca's mouse review walks the children in order) find it so; bottom first, they would
+// find the map everywhere. A disabled dot is still drawn, and found.
 class WindowInterface : public QAccessibleWidget
 {
 public:
@@ -151,14 +152,6 @@ public:
     {
         const int index = QAccessibleWidget::indexOfChild(child);
         return index < 0 ? index : childCount() - 1 - index;
-    }
-
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QWidget *found = topmostChildAt(widget(), widget()->mapFromGlobal(QPoint(x, y)),
-                                              [](const QWidget *) { return true; });
-        return found ? QAccessible::queryAccessibleInterface(const_cast<QWidget *>(found))
-                     : nullptr;
     }
 };
 

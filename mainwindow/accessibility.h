@@ -1,7 +1,8 @@
 // What a screen reader is told of the main window's own controls (controls.h), in French as
 // the window's texts are. Qt describes the buttons and the context menu itself.
-//  - The window is named by its title; what lies under a point is the topmost control there
-//    that shows, as the eye sees the stack (topmostChildAt, as for the mouse).
+//  - The window is named by its title; its children run from the top of the stack down, so
+//    that what lies under a point is the topmost control there that shows, as the eye sees the
+//    stack.
 //  - A label is static text named by its text; a hidden label has no name and no text, so
 //    that a screen reader finds in it no more than the eye does. The site address is a link
 //    whose "press" opens the site as a click does (TForm1::Label4Click).

@@ -12,20 +12,6 @@
 
 using ormali::TextSize;
 
-QWidget *topmostChildAt(const QWidget *window, QPoint pos,
-                        const std::function<bool(const QWidget *)> &counts)
-{
-    const QObjectList &stack = window->children(); // bottom first
-    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
-        auto *w = qobject_cast<QWidget *>(*it);
-        if (!w || w->isWindow() || w->isHidden() || !w->geometry().contains(pos))
-            continue;
-        if (counts(w))
-            return w;
-    }
-    return nullptr;
-}
-
 CircleShape::CircleShape(const QString &name, QPoint topLeft, QColor fill, QWidget *parent)
     : QWidget(parent), m_fill(fill)
 {

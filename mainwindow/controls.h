@@ -13,15 +13,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-// The topmost child of window whose box holds pos (in window's coordinates) among those that
-// are shown and that counts accepts; nullptr when there is none. A later child lies above an
-// earlier one. Windows (the About window, the menu) are never among them. The one owner of the
-// stacking for the mouse and for a screen reader alike.
-QWidget *topmostChildAt(const QWidget *window, QPoint pos,
-                        const std::function<bool(const QWidget *)> &counts);
-
 // A circle in a 9 x 17 box: the city dots "sp1".."sp53" and the four legend circles. The
 // circle fills rows 4 to 12 with a 1-pixel black outline; the rest of the box is not painted,
 // so what lies beneath shows through, but the whole box is the control.

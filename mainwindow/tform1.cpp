@@ -301,9 +301,16 @@ QWidget *TForm1::controlAt(QPoint pos) const
 {
     if (!rect().contains(pos))
         return nullptr;
-    return topmostChildAt(this, pos, [](const QWidget *w) {
-        return w->isEnabled() && !w->testAttribute(Qt::WA_TransparentForMouseEvents);
-    });
+    const QObjectList &stack = children(); // bottom first
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        auto *w = qobject_cast<QWidget *>(*it);
+        if (!w || w->isWindow() || w->isHidden() || !w->isEnabled() ||
+            w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        if (w->geometry().contains(pos))
+            return w;
+    }
+    return nullptr;
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

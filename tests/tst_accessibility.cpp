@@ -528,10 +528,10 @@ void tst_Accessibility::pointFindsTheTopmostControl_data()
     QTest::newRow("a disabled dot") << Moment::AfterReveal << dot << u"sp39"_s;
 }
 
-// Catches a point lookup that finds the map over everything, as Qt's own does (the first child
-// whose box holds the point), one that finds a hidden label, or one that skips a disabled dot,
-// which is still drawn; and children in an order that leads a screen reader looking for itself
-// to the map first.
+// Catches a point lookup that finds the map over everything, as Qt's own does with the
+// children bottom first (the first child whose box holds the point), one that finds a hidden
+// label, or one that skips a disabled dot, which is still drawn; and children in an order that
+// leads a screen reader looking for itself to the map first.
 void tst_Accessibility::pointFindsTheTopmostControl()
 {
     QFETCH(Moment, moment);
