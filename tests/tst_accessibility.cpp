@@ -709,8 +709,10 @@ void tst_Accessibility::playerHearsWhatASightedPlayerReads()
     if (QTest::currentTestFailed())
         return;
     QCoreApplication::processEvents();
-    const QString asked =
-        f.game().rang <= cityCount ? ormali::toQString(ormali::city(f.asked()).name) : QString();
+    const int rang = f.game().rang;
+    const QString asked = rang >= 1 && rang <= cityCount
+                              ? ormali::toQString(ormali::city(f.asked()).name)
+                              : QString();
     phrase.replace(u"<asked>"_s, asked);
     QCOMPARE(phrases(heard()), phrase.isEmpty() ? QStringList() : QStringList{phrase});
 }
