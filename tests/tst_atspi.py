@@ -23,6 +23,7 @@ says of all this is tst_orca.py's.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -228,7 +229,6 @@ def main():
     except DesktopError as e:
         fail(str(e))
     finally:
-        import shutil
         shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -219,6 +219,9 @@ class Walk:
             self.xdotool("key", "--delay", "120", *keys)
         if run:
             run()
+        # On a slow machine Orca may be slow to speak: what is expected last is waited for.
+        if until is None and not callable(expected) and expected:
+            until = expected[-1]
         said = self.orca.settle(mark, quiet, until=until)
         self.transcript.append((action, said))
         print("%-52s -> %s" % (action, " | ".join(said) if said else "(silence)"), flush=True)
@@ -299,9 +302,12 @@ def play(walk):
     wrong = next(c for c in cities if c != asked)
     # Orca's mouse review says what lies under the pointer; the pointer comes to a dot before
     # the click, so that what Orca says of the dot comes before the answer and apart from it.
-    # (The pointer starts in the window, so the first move says the window too.)
-    walk.step("pointer on %s's dot" % wrong, [r"Ormali", r"point bleu image\."],
-              run=lambda: walk.xdotool("mousemove", *map(str, cities[wrong])))
+    # The pointer starts in the window, and Orca may first say the window it entered.
+    walk.step("pointer on %s's dot" % wrong,
+              lambda said: [] if said[-1:] == ["point bleu image."] and all(
+                  s == "Ormali" for s in said[:-1]) else ["expected: (Ormali |) point bleu image."],
+              run=lambda: walk.xdotool("mousemove", *map(str, cities[wrong])),
+              until=r"point bleu image\.")
     walk.hidden.discard(asked)  # a wrong answer shows the asked city's name
     walk.step("click: wrong, %s asked" % asked,
               [r"Où est .+ \? Nombre d'erreurs : 1\. essai n°1\."], run=walk.click)
