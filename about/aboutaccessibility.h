@@ -1,5 +1,6 @@
-// What a screen reader is told of the About window: its name, "À propos d'Ormali", its two
-// labels as static text, and its two credits as links whose "press" opens them as a click does
+// What a screen reader is told of the About window: its name, "À propos d'Ormali", and its
+// credits as its description, which a screen reader says when the window opens; its two labels
+// as static text, and its two credits as links whose "press" opens them as a click does
 // (TForm2::clickAction). "&Retour" is Qt's own button.
 #pragma once
 

@@ -3,7 +3,6 @@
 // the event loop, which ends when the main window is closed.
 #include "appearance.h"
 #include "config.h"
-#include "fittoscreen.h"
 #include "layout.h"
 #include "startup.h"
 #include "tform1.h"
@@ -15,7 +14,7 @@ int main(int argc, char *argv[])
 {
     ormali::startup::Startup startup(argc, argv);
     QApplication app(startup.argc(), startup.argv());
-    ormali::startup::fitToScreen(argv, ormali::layout::windowSize, ormali::layout::windowPos);
+    startup.fitToScreen(ormali::layout::windowSize, ormali::layout::windowPos);
     startup.displayOpened();
     ormali::prepareApplication();
     // Lets a Wayland desktop match the window to its desktop entry and icon.

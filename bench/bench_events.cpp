@@ -1,18 +1,27 @@
 // What one event costs in the real main window, offscreen: the press and release through the
 // window, the handler, and the repaint of what changed, until the window is on screen again.
 //
-//   bench_events [games]          (default 400 games of each kind)
+//   bench_events [--announce] [games]    (default 400 games of each kind)
+//
+// Offscreen no screen reader listens, and the program tells it nothing, as on a desktop without
+// one. With --announce it tells everything it would tell a listening screen reader: the events
+// that keep its view current and the announcer's phrase after each event (announce.h), all but
+// their journey over D-Bus. On a desktop with the accessibility bus (bench/on_desktop.py, which
+// also plays a listening screen reader) it joins that bus as the program does, and the journey
+// is measured too.
 //
 // It plays games of three kinds: every city answered right, every city answered wrong (a blue
 // dot other than the asked one), and the reveal walk ("&Voir" 53 times); each game starts with
 // a restart. For each kind of event it prints the median and the 99th percentile of its cost,
 // and the pixels repainted: the area of the window that was painted again (each pixel once,
 // however many controls drew it) and the area all paint events covered together.
+#include "announce.h"
 #include "appearance.h"
 #include "catalogue.h"
 #include "game.h"
 #include "handoffs.h"
 #include "layout.h"
+#include "screenreaderstart.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -25,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,8 +165,20 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts: joined to the accessibility bus where there is one (on a desktop:
+    // bench/on_desktop.py).
+    ormali::startup::joinAccessibilityBusAlways();
     QApplication app(argc, argv);
-    const int games = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
+    ormali::startup::accessibilityBridgeMade();
+    int games = 400;
+    bool announce = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--announce") == 0)
+            announce = true;
+        else
+            games = std::max(1, std::atoi(argv[i]));
+    }
+    ormali::accessibility::announceWithoutScreenReader(announce);
 
     ormali::prepareApplication();
     TForm1 form;
@@ -211,7 +233,9 @@ int main(int argc, char *argv[])
     }
     for (int i = 0; i < 200; ++i)
         bench.repaintAll();
-    std::printf("One event through the main window, offscreen, %d games of each kind:\n", games);
+    std::printf("One event through the main window, %s, %d games of each kind%s:\n",
+                qPrintable(QGuiApplication::platformName()), games,
+                announce ? ", everything told as to a screen reader" : "");
     bench.report();
     return 0;
 }

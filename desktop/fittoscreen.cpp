@@ -38,7 +38,8 @@ ScaledEnvironment scaledEnvironment(const char *userFactor, double factor)
             userFactor ? QByteArray(userFactor) : QByteArray(unset)};
 }
 
-void fitToScreen(char **argv, QSize window, QPoint wanted)
+void fitToScreen(char **argv, QSize window, QPoint wanted,
+                 const std::function<void()> &beforeStartingAgain)
 {
     if (const char *kept = std::getenv(userFactorKept)) {
         // Started again, drawn smaller: Qt has read its factor; what Ormali starts gets the
@@ -63,6 +64,8 @@ void fitToScreen(char **argv, QSize window, QPoint wanted)
     const bool wasSet = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
     setenv("QT_SCALE_FACTOR", scaled.scaleFactor.constData(), 1);
     setenv(userFactorKept, scaled.kept.constData(), 1);
+    if (beforeStartingAgain)
+        beforeStartingAgain();
     execv("/proc/self/exe", argv);
     // Not started again: the program goes on at the desktop's scale.
     if (wasSet)

@@ -22,6 +22,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <functional>
+
 namespace ormali::startup {
 
 // The largest factor, at most 1, by which a window of size `window` is to be drawn smaller to
@@ -49,6 +51,8 @@ ScaledEnvironment scaledEnvironment(const char *userFactor, double factor);
 // device pixel per pixel, starts the program again drawn smaller, down to one device pixel per
 // pixel at the least: `argv` as main() received it. Returns where the window fits, and where the
 // program could not be started again (it then shows at the desktop's scale).
-void fitToScreen(char **argv, QSize window, QPoint wanted);
+// `beforeStartingAgain` puts back what the program changed in its environment.
+void fitToScreen(char **argv, QSize window, QPoint wanted,
+                 const std::function<void()> &beforeStartingAgain = {});
 
 } // namespace ormali::startup

@@ -2,7 +2,9 @@
 
 #include "displayloss.h"
 #include "displayprobe.h"
+#include "fittoscreen.h"
 #include "heldmessages.h"
+#include "screenreaderstart.h"
 #include "sigpipe.h"
 
 #include <QGuiApplication>
@@ -26,9 +28,10 @@ void writeAll(int fd, const std::string &text)
 
 } // namespace
 
-Startup::Startup(int argc, char **argv)
+Startup::Startup(int argc, char **argv) : m_programArgv(argv)
 {
     ignoreBrokenPipes();
+    joinAccessibilityBusAlways();
 
     const Session session = currentSession(argc, argv);
     m_session = session;
@@ -73,10 +76,18 @@ Startup::~Startup()
 void Startup::displayOpened()
 {
     releaseMessages();
+    accessibilityBridgeMade();
     if (m_watched || !qGuiApp)
         return;
     m_watched = true;
     watchForDisplayLoss(QGuiApplication::platformName().toStdString(), m_session);
+}
+
+void Startup::fitToScreen(QSize window, QPoint wanted)
+{
+    // A program started again must find the environment as this one found it.
+    ormali::startup::fitToScreen(m_programArgv, window, wanted,
+                                 [] { accessibilityVariableTaken(); });
 }
 
 } // namespace ormali::startup

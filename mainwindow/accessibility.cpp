@@ -102,8 +102,8 @@ QString colourName(QColor fill)
     return QStringLiteral("point");
 }
 
-// A circle: a city's dot, named by its colour and, while its city's name shows, by that name;
-// or a circle of the legend, named by the layout's table.
+// A circle: a city's dot, named by its colour alone; or a circle of the legend, named by the
+// layout's table.
 class CircleInterface : public QAccessibleWidget
 {
 public:
@@ -113,27 +113,45 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        const int k = city();
-        if (t != QAccessible::Name || k == 0)
+        if (t != QAccessible::Name || !isDot())
             return QAccessibleWidget::text(t);
-        auto *circle = static_cast<CircleShape *>(widget());
-        const QString colour = colourName(circle->fill());
-        const auto *label = circle->parentWidget()->findChild<TextLabel *>(
-            toQString(labelName(k)), Qt::FindDirectChildrenOnly);
-        if (label && label->isVisible())
-            return label->text() + QStringLiteral(", ") + colour;
-        return colour;
+        return colourName(static_cast<CircleShape *>(widget())->fill());
     }
 
 private:
-    // The city of a dot "sp<k>"; 0 for a circle of the legend.
-    int city() const
+    // Whether the circle is a city's dot "sp<k>" rather than a circle of the legend.
+    bool isDot() const
     {
         const QString name = widget()->objectName();
         if (!name.startsWith(QLatin1String("sp")))
-            return 0;
+            return false;
         const int k = dotNumber(name.toStdString());
-        return k >= 1 && k <= cityCount ? k : 0;
+        return k >= 1 && k <= cityCount;
+    }
+};
+
+// The window: named by its title. Its children run from the top of the stack down (the
+// buttons first, the map last), so that the first child that shows under a point is the
+// topmost control there, the way the eye sees the stack: a dot, a name label or a button before
+// the map beneath them. Both Qt's point lookup (QAccessibleObject::childAt, the first child
+// whose box holds the point; a hidden control has none) and a screen reader that looks for
+// itself (Orca's mouse review walks the children in order) find it so; bottom first, they would
+// find the map everywhere. A disabled dot is still drawn, and found.
+class WindowInterface : public QAccessibleWidget
+{
+public:
+    explicit WindowInterface(QWidget *window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const int count = childCount();
+        return index >= 0 && index < count ? QAccessibleWidget::child(count - 1 - index) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? index : childCount() - 1 - index;
     }
 };
 
@@ -159,9 +177,9 @@ QAccessibleInterface *controls(const QString &className, QObject *object)
         return new CircleInterface(static_cast<CircleShape *>(object));
     if (className == QLatin1String("Picture"))
         return new PictureInterface(static_cast<Picture *>(object));
-    // A plain widget would be a "filler" for a screen reader; the window is named by its title.
+    // A plain widget would be a "filler" for a screen reader.
     if (className == QLatin1String("TForm1"))
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+        return new WindowInterface(static_cast<QWidget *>(object));
     return nullptr;
 }
 

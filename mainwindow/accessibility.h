@@ -1,12 +1,15 @@
 // What a screen reader is told of the main window's own controls (controls.h), in French as
 // the window's texts are. Qt describes the buttons and the context menu itself.
+//  - The window is named by its title; its children run from the top of the stack down, so
+//    that what lies under a point is the topmost control there that shows, as the eye sees the
+//    stack.
 //  - A label is static text named by its text; a hidden label has no name and no text, so
 //    that a screen reader finds in it no more than the eye does. The site address is a link
 //    whose "press" opens the site as a click does (TForm1::Label4Click).
-//  - A city's dot is a graphic named by its colour ("point bleu", "point vert", "point rouge"),
-//    and by its city's name only while that city's name label shows: before the first game,
-//    and after an error or a reveal; never while the city may still be asked. A dot has no
-//    action: answering stays the mouse's, through the window's own rules.
+//  - A city's dot is a graphic named by its colour alone ("point bleu", "point vert", "point
+//    rouge"): its city is said by its name label, which a review of the screen reads beside it
+//    while it shows, and never while the city may still be asked. A dot has no action:
+//    answering stays the mouse's, through the window's own rules.
 //  - The map, the legend's circles and the logo are graphics named by the layout's table; the
 //    logo is a button whose "press" shows the About window as a click does
 //    (TForm1::LogoClick).

@@ -2,6 +2,7 @@
 
 #include "announce.h"
 #include "catalogue.h"
+#include "screenreader.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -79,8 +80,10 @@ void TextLabel::setVisible(bool visible)
     const bool wasVisible = isVisible();
     QWidget::setVisible(visible);
     // A label's name is the text it shows: none while it is hidden.
-    if (isVisible() != wasVisible)
+    if (isVisible() != wasVisible) {
         ormali::accessibility::announceName(this);
+        ormali::accessibility::sendVisibleChanged(this);
+    }
 }
 
 void TextLabel::setBackground(QColor background)

@@ -55,7 +55,8 @@ public:
     // Tells a screen reader of the new text while the label shows (accessibility.h).
     void setText(const QString &text);
 
-    // Showing or hiding the label also gives it or takes away its accessible name.
+    // Showing or hiding the label also gives it or takes away its accessible name, and tells a
+    // screen reader that it is visible or not (announce.h).
     void setVisible(bool visible) override;
 
     // An invalid colour (the default) leaves the label transparent.

@@ -57,8 +57,9 @@ struct FixedControl
     int tabPosition = -1;    // buttons: their place in the tab order, from 0
     bool closeGlyph = false; // the open-door glyph beside the text ("&Fermer")
     // What a screen reader says of a control that has no text of its own to say (the map, the
-    // logo, the legend's circles), and what a control does when that is not plain from its
-    // name. Labels and buttons are named by their text.
+    // logo, the legend's circles: only what the label beside does not say already, since a
+    // review of the screen reads both on one line), and what a control does when that is not
+    // plain from its name. Labels and buttons are named by their text.
     QString accessibleName = {};
     QString accessibleDescription = {};
 };

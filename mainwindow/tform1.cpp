@@ -2,6 +2,7 @@
 
 #include "accessibility.h"
 #include "activation.h"
+#include "announce.h"
 #include "appearance.h"
 #include "colours.h"
 #include "controls.h"
@@ -11,6 +12,7 @@
 #include "layout.h"
 #include "placement.h"
 #include "qtext.h"
+#include "screenreader.h"
 #include "tform2.h"
 #include "windowboard.h"
 #include "windowsystem.h"
@@ -147,6 +149,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 {
     // Before the first control: a screen reader may describe each control from its making on.
     ormali::accessibility::install();
+    ormali::accessibility::watchScreenReaders();
     setObjectName(QStringLiteral("Form1"));
     // The caption is not drawn; the task bar shows the program's name.
     setWindowTitle(QStringLiteral("Ormali"));
@@ -160,7 +163,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     setFocusPolicy(Qt::NoFocus);
 
     buildControls();
-    m_board = std::make_unique<WindowBoard>(this);
+    m_announcer = new ormali::accessibility::Announcer(this);
+    m_board = std::make_unique<WindowBoard>(this, *m_announcer);
     m_game = std::make_unique<ormali::Game>(*m_board);
     bindEvents();
 }
@@ -259,7 +263,14 @@ void TForm1::bindEvents()
     create();
     windowHandle()->installEventFilter(this);
     m_activation = new ActivationTracker(
-        windowHandle(), [this] { m_game->FormActivate(); }, this);
+        windowHandle(),
+        [this] {
+            m_game->FormActivate();
+            // Back from the About window: where the game stands, after the window's activation,
+            // which a screen reader announces first.
+            m_announcer->sayAgain();
+        },
+        this);
 }
 
 void TForm1::LogoClick()

@@ -16,7 +16,8 @@
 //    the letters taken as Latin ones whatever the keyboard layout (keys::keyLetter), and held
 //    keys told from new presses (keys::RepeatDetector);
 //  - activation: FormActivate runs when the focus comes to this window from the program's
-//    other window or from none, and before the click that activates it (ActivationTracker).
+//    other window or from none, and before the click that activates it (ActivationTracker);
+//    a screen reader then hears where the game stands (Announcer).
 #pragma once
 
 #include "game.h"
@@ -38,7 +39,10 @@ class TForm2;
 class WindowBoard;
 namespace ormali {
 class WindowPlacement;
+namespace accessibility {
+class Announcer;
 }
+} // namespace ormali
 
 class TForm1 : public QWidget, public ClickActions
 {
@@ -56,6 +60,9 @@ public:
 
     // The one-item context menu "Aide" (PopupMenu1).
     QMenu *popupMenu() const { return m_popupMenu; }
+
+    // What a screen reader hears of the game (announce.h).
+    ormali::accessibility::Announcer *announcer() const { return m_announcer; }
 
     // Handlers of the About window and the desktop links.
     void LogoClick();    // left click on the emblem: show the About window
@@ -91,6 +98,7 @@ private:
     std::unique_ptr<ormali::Game> m_game;
     ActivationTracker *m_activation = nullptr;
     ormali::WindowPlacement *m_placement = nullptr;
+    ormali::accessibility::Announcer *m_announcer = nullptr;
     QMenu *m_popupMenu = nullptr;
     QList<QPushButton *> m_tabOrder; // the buttons, keys::buttonCount of them
     QPointer<TForm2> m_form2;

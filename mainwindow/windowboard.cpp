@@ -4,6 +4,7 @@
 #include "catalogue.h"
 #include "controls.h"
 #include "qtext.h"
+#include "screenreader.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -41,7 +42,8 @@ void WindowBoard::setFaultsFatal(bool fatal)
     fatalFaults = fatal;
 }
 
-WindowBoard::WindowBoard(QWidget *window) : m_window(window)
+WindowBoard::WindowBoard(QWidget *window, ormali::accessibility::Announcer &announcer)
+    : m_window(window), m_announcer(announcer)
 {
     const auto children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
@@ -88,28 +90,28 @@ void WindowBoard::setDotEnabled(std::string_view dot, bool enabled)
 
 void WindowBoard::setNameVisible(std::string_view label, bool visible)
 {
-    QWidget *target = control(label);
-    if (!target)
-        return;
-    const bool wasVisible = target->isVisible();
-    target->setVisible(visible);
-    if (target->isVisible() == wasVisible || !ormali::accessibility::announcing())
-        return;
-    // The city's dot says the city's name only while the name shows (accessibility.h).
-    if (QWidget *dot = m_controls.value(key(ormali::dotName(ormali::dotNumber(label)))))
-        ormali::accessibility::announceName(dot);
+    if (QWidget *target = control(label))
+        target->setVisible(visible);
 }
 
 void WindowBoard::setText(std::string_view control, std::string_view text)
 {
     const QString value = ormali::toQString(text);
     QWidget *target = this->control(control);
-    if (auto *label = qobject_cast<TextLabel *>(target))
+    if (auto *label = qobject_cast<TextLabel *>(target)) {
+        if (label->text() == value)
+            return;
         label->setText(value);
-    else if (auto *button = qobject_cast<QAbstractButton *>(target))
+        m_announcer.textChanged(label);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(target)) {
+        if (button->text() == value)
+            return;
         button->setText(value);
-    else if (target)
+        // A screen reader says the new caption of the focused button.
+        ormali::accessibility::sendNameChanged(button);
+    } else if (target) {
         fault("no text on", control);
+    }
 }
 
 std::string WindowBoard::text(std::string_view control) const
@@ -126,8 +128,11 @@ std::string WindowBoard::text(std::string_view control) const
 
 void WindowBoard::setVisible(std::string_view control, bool visible)
 {
-    if (QWidget *target = this->control(control))
-        target->setVisible(visible);
+    QWidget *target = this->control(control);
+    if (!target || target->isHidden() != visible)
+        return;
+    target->setVisible(visible);
+    m_announcer.visibilityChanged(target);
 }
 
 void WindowBoard::setEnabled(std::string_view button, bool enabled)

@@ -1,4 +1,5 @@
-// WindowBoard: the quiz rules' board operations carried out on the main window's controls.
+// WindowBoard: the quiz rules' board operations carried out on the main window's controls, each
+// change of a label's text or visibility told to the window's Announcer (announce.h).
 //
 // Controls are found by name among the window's children, letters compared without regard to
 // case, exactly as the rules name them ("sp17", "lp17", "question", "boutonPasse"...).
@@ -18,12 +19,16 @@
 
 class CircleShape;
 class QWidget;
+namespace ormali::accessibility {
+class Announcer;
+}
 
 class WindowBoard : public ormali::Board
 {
 public:
-    // Indexes the named children of window as they are now; window must outlive the board.
-    explicit WindowBoard(QWidget *window);
+    // Indexes the named children of window as they are now; window and announcer must outlive
+    // the board.
+    WindowBoard(QWidget *window, ormali::accessibility::Announcer &announcer);
 
     void setDotColour(std::string_view dot, ormali::Colour colour) override;
     ormali::Colour dotColour(std::string_view dot) const override;
@@ -48,5 +53,6 @@ private:
     CircleShape *dot(std::string_view name) const;
 
     QWidget *m_window;
+    ormali::accessibility::Announcer &m_announcer;
     QHash<QString, QWidget *> m_controls; // by name in lower case
 };

@@ -1,12 +1,14 @@
 // Both windows as a screen reader is told them, through Qt's accessibility interfaces,
 // offscreen: names, roles, states and actions of every control before a game, during a game,
-// after an error, after a reveal and at the end; the events that announce what the rules change;
+// after an error, after a reveal and at the end; what lies under a point; the events that keep
+// a screen reader's view current; the phrases the main window's announcer says after each move;
 // and the actions, which do what a click does.
 //
 // The events are heard by an accessibility bridge of the test's own (Recorder), the plug-in
 // through which Qt hands every event to a screen reader's bridge. (Qt 6.4 calls the update
 // handler of QTestAccessibility only while the platform's accessibility is active, which on the
-// offscreen platform it never is; the bridges hear every event.)
+// offscreen platform it never is; the bridges hear every event.) What Orca itself makes of them
+// is tst_orca.py's.
 #include "accessibility.h"
 #include "announce.h"
 #include "qtext.h"
@@ -16,6 +18,7 @@
 #include <QAccessibleBridgePlugin>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QtPlugin>
 
@@ -52,6 +55,9 @@ QString describe(QAccessibleEvent *event)
                (changed.invisible ? u" invisible"_s : QString());
     }
     case QAccessible::ObjectShow:
+        // An announcement is said when it shows: with its phrase.
+        if (iface && iface->role() == QAccessible::Notification)
+            return line + u" ObjectShow "_s + iface->text(QAccessible::Name);
         return line + u" ObjectShow"_s;
     case QAccessible::ObjectHide:
         return line + u" ObjectHide"_s;
@@ -112,32 +118,119 @@ QStringList actionsOf(QAccessibleInterface *iface)
 }
 
 // The moments of a game at which the tree is read.
-enum class Moment { Before, During, AfterError, AfterReveal, LastQuestion, End };
+enum class Moment {
+    Before,
+    During,
+    AfterError,
+    AfterReveal,
+    LastQuestion,
+    End,
+    LastReveal,             // the reveal walk at its last city
+    LastQuestionAfterReveal // a reveal, then passes up to the last city
+};
 
 // Brings the fixture's window to the moment: Poitiers asked first and Lyon next; the error is a
 // click on Brest's dot, the reveal a press of "&Voir", the last question comes after 52 presses
-// of "Je &passe" and the end after one more.
+// of "Je &passe" (or of "&Voir") and the end after one more. The events the moment leaves
+// behind are handled: what was due is said.
 void reach(WindowFixture &f, Moment moment)
 {
-    if (moment == Moment::Before)
-        return;
-    f.start();
-    f.ask({poitiers, lyon});
+    if (moment != Moment::Before) {
+        f.start();
+        f.ask({poitiers, lyon});
+    }
+    const auto press = [&f](const QString &button, int times) {
+        for (int i = 0; i < times; ++i)
+            f.click(f.centreOf(button));
+    };
     switch (moment) {
     case Moment::AfterError:
         f.click(f.inDot(brest));
         break;
     case Moment::AfterReveal:
-        f.click(f.centreOf(u"boutonVoir"_s));
+        press(u"boutonVoir"_s, 1);
         break;
     case Moment::LastQuestion:
     case Moment::End:
-        for (int i = moment == Moment::End ? 0 : 1; i < cityCount; ++i)
-            f.click(f.centreOf(u"boutonPasse"_s));
+        press(u"boutonPasse"_s, moment == Moment::End ? cityCount : cityCount - 1);
+        break;
+    case Moment::LastReveal:
+        press(u"boutonVoir"_s, cityCount - 1);
+        break;
+    case Moment::LastQuestionAfterReveal:
+        press(u"boutonVoir"_s, 1);
+        press(u"boutonPasse"_s, cityCount - 2);
         break;
     default:
         break;
     }
+    QCoreApplication::processEvents();
+}
+
+// One move of a game, as the rows write it: s start or restart, e error (a click on Brest's dot,
+// or on Lyon's when Brest is asked), c correct answer, p pass, v reveal, m a click on the map
+// away from every control, r the About window shown and left by "&Retour".
+void play(WindowFixture &f, QChar move)
+{
+    switch (move.toLatin1()) {
+    case 's':
+        f.start();
+        break;
+    case 'e':
+        f.click(f.inDot(f.asked() == brest ? lyon : brest));
+        break;
+    case 'c':
+        f.click(f.inDot(f.asked()));
+        break;
+    case 'p':
+        f.click(f.centreOf(u"boutonPasse"_s));
+        break;
+    case 'v':
+        f.click(f.centreOf(u"boutonVoir"_s));
+        break;
+    case 'm':
+        f.click(QPoint(300, 300));
+        break;
+    case 'r':
+        f.about->showAbout();
+        QVERIFY(QTest::qWaitForWindowActive(f.about.get()));
+        f.about->findChild<QPushButton *>(u"Button1"_s)->click();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        break;
+    default:
+        QFAIL("no such move");
+    }
+}
+
+// The phrases the announcer said among the events heard, in order.
+QStringList phrases(const QStringList &events)
+{
+    static const QRegularExpression said(u"^announcement\\d ObjectShow (.*)$"_s);
+    QStringList found;
+    for (const QString &event : events) {
+        const QRegularExpressionMatch m = said.match(event);
+        if (m.hasMatch())
+            found << m.captured(1);
+    }
+    return found;
+}
+
+// Whether phrase names a city whose name label is hidden, other than as the question that asks
+// for it ("Où est Lyon ?", or "Lyon ?" in the yellow box); names: one character per city, '1'
+// where its name shows.
+QString giveaway(const QString &phrase, const QString &names)
+{
+    for (int k = 1; k <= cityCount; ++k) {
+        if (names[k - 1] == u'1')
+            continue;
+        const QString city = ormali::toQString(ormali::city(k).name);
+        QString rest = phrase;
+        rest.remove(u"Où est "_s + city + u" ?"_s).remove(city + u" ?"_s);
+        if (rest.contains(
+                QRegularExpression(u"\\b"_s + QRegularExpression::escape(city) + u"\\b"_s)))
+            return city;
+    }
+    return {};
 }
 
 // Every interface under iface, iface first.
@@ -165,8 +258,13 @@ private slots:
     void noObjectNamesACityWhoseNameIsHidden_data();
     void noObjectNamesACityWhoseNameIsHidden();
     void everyControlIsInTheTree();
-    void rulesAnnounceWhatTheyChange_data();
-    void rulesAnnounceWhatTheyChange();
+    void pointFindsTheTopmostControl_data();
+    void pointFindsTheTopmostControl();
+    void controlsTellWhatTheRulesChange_data();
+    void controlsTellWhatTheRulesChange();
+    void playerHearsWhatASightedPlayerReads_data();
+    void playerHearsWhatASightedPlayerReads();
+    void phraseHoldsTheActionsLastChange();
     void noAnnouncementWithoutAScreenReader();
     void aboutWindowTree_data();
     void aboutWindowTree();
@@ -213,11 +311,13 @@ void tst_Accessibility::mainWindowTree_data()
     row("map", B, u"Europe"_s, R::Graphic, u"Carte de France"_s, u""_s, none);
     row("logo", B, u"Logo"_s, R::Button, u"Logo d'Ormali"_s, u""_s, press);
     row("site address", B, u"Label4"_s, R::Link, ormali::desktop::siteAddress(), u""_s, press);
-    row("legend: red", B, u"Shape4"_s, R::Graphic,
-        u"point rouge : réponse donnée par l'ordinateur"_s, u""_s, none);
-    row("legend: lime", B, u"Shape3"_s, R::Graphic, u"point vert : bonne réponse"_s, u""_s, none);
+    // A circle beside a label says its colour, the label what it stands for; the blue and the
+    // yellow circles have no label of their own.
+    row("legend: red", B, u"Shape4"_s, R::Graphic, u"point rouge"_s, u""_s, none);
+    row("legend: lime", B, u"Shape3"_s, R::Graphic, u"point vert"_s, u""_s, none);
     row("legend: blue", B, u"Shape1"_s, R::Graphic, u"point bleu : ville à trouver"_s, u""_s, none);
-    row("legend: yellow", B, u"Shape2"_s, R::Graphic, u"point jaune"_s, u""_s, none);
+    row("legend: yellow", B, u"Shape2"_s, R::Graphic, u"point jaune : ville demandée"_s, u""_s,
+        none);
     row("legend: red's label", B, u"Label3"_s, R::StaticText, u"réponse donnée par l'ordinateur"_s,
         u""_s, none);
     row("legend: lime's label", B, u"Label2"_s, R::StaticText, u"bonne réponse"_s, u""_s, none);
@@ -227,10 +327,11 @@ void tst_Accessibility::mainWindowTree_data()
     row("before: hint hidden", B, u"Label1"_s, R::StaticText, u""_s, u"invisible"_s, none);
     row("before: errors hidden", B, u"Nbrerreur"_s, R::StaticText, u""_s, u"invisible"_s, none);
     row("before: attempt", B, u"essai"_s, R::StaticText, u"essai n°"_s, u""_s, none);
-    row("before: first dot", B, u"sp1"_s, R::Graphic, u"Ajaccio, point bleu"_s, u""_s, none);
-    row("before: Poitiers's dot", B, u"sp39"_s, R::Graphic, u"Poitiers, point bleu"_s, u""_s, none);
+    // A dot says its colour alone: its name label beside it says the city.
+    row("before: first dot", B, u"sp1"_s, R::Graphic, u"point bleu"_s, u""_s, none);
+    row("before: Poitiers's dot", B, u"sp39"_s, R::Graphic, u"point bleu"_s, u""_s, none);
     row("before: Poitiers's name", B, u"lp39"_s, R::StaticText, u"Poitiers"_s, u""_s, none);
-    row("before: last dot", B, u"sp53"_s, R::Graphic, u"Angers, point bleu"_s, u""_s, none);
+    row("before: last dot", B, u"sp53"_s, R::Graphic, u"point bleu"_s, u""_s, none);
     row("before: start", B, u"re_commencer"_s, R::Button, u"Commencer"_s, u""_s, button);
     row("before: pass", B, u"boutonPasse"_s, R::Button, u"Je passe"_s, u"disabled"_s, none);
     row("before: reveal", B, u"boutonVoir"_s, R::Button, u"Voir"_s, u"disabled"_s, none);
@@ -250,7 +351,7 @@ void tst_Accessibility::mainWindowTree_data()
     row("during: start", D, u"re_commencer"_s, R::Button, u"Recommencer"_s, u""_s, button);
     row("during: reveal", D, u"boutonVoir"_s, R::Button, u"Voir"_s, u""_s, button);
 
-    row("error: asked dot", E, u"sp39"_s, R::Graphic, u"Poitiers, point rouge"_s, u""_s, none);
+    row("error: asked dot", E, u"sp39"_s, R::Graphic, u"point rouge"_s, u""_s, none);
     row("error: asked name", E, u"lp39"_s, R::StaticText, u"Poitiers"_s, u""_s, none);
     row("error: clicked dot", E, u"sp10"_s, R::Graphic, u"point bleu"_s, u""_s, none);
     row("error: next asked", E, u"sp25"_s, R::Graphic, u"point bleu"_s, u""_s, none);
@@ -259,8 +360,7 @@ void tst_Accessibility::mainWindowTree_data()
     row("error: attempt", E, u"essai"_s, R::StaticText, u"essai n°1"_s, u""_s, none);
     row("error: reveal", E, u"boutonVoir"_s, R::Button, u"Voir"_s, u"disabled"_s, none);
 
-    row("reveal: shown dot", V, u"sp39"_s, R::Graphic, u"Poitiers, point rouge"_s, u"disabled"_s,
-        none);
+    row("reveal: shown dot", V, u"sp39"_s, R::Graphic, u"point rouge"_s, u"disabled"_s, none);
     row("reveal: shown name", V, u"lp39"_s, R::StaticText, u"Poitiers"_s, u""_s, none);
     row("reveal: next dot", V, u"sp25"_s, R::Graphic, u"point bleu"_s, u"disabled"_s, none);
     row("reveal: question hidden", V, u"question"_s, R::StaticText, u""_s, u"invisible"_s, none);
@@ -275,8 +375,9 @@ void tst_Accessibility::mainWindowTree_data()
 
 // Catches a control that a screen reader cannot tell apart or is told wrong: an unnamed
 // "filler", a label whose name is not its text or that keeps a name while hidden, a dot that
-// says its city during a game or does not after an error, a missing or extra action, a state
-// that differs from what the eye sees.
+// says its city (which its label says already, and which during a game gives the answer away),
+// a legend said twice over, a missing or extra action, a state that differs from what the eye
+// sees.
 void tst_Accessibility::mainWindowTree()
 {
     QFETCH(Moment, moment);
@@ -310,20 +411,21 @@ void tst_Accessibility::mainWindowTree()
 
 void tst_Accessibility::noObjectNamesACityWhoseNameIsHidden_data()
 {
-    QTest::addColumn<QString>("moves"); // s start, e error on Brest, c correct, p pass, v reveal
+    QTest::addColumn<QString>("moves"); // as play() writes them
 
     QTest::newRow("before a game") << u""_s;
     QTest::newRow("errors") << u"seeeee"_s;
     QTest::newRow("correct answers") << u"scccc"_s;
     QTest::newRow("passes and errors") << u"spepep"_s;
-    QTest::newRow("reveal walk") << u"svvvpv"_s;
+    QTest::newRow("reveal walk") << u"svvvpvr"_s;
     QTest::newRow("restart after errors") << u"seeese"_s;
+    QTest::newRow("back from the About window") << u"secr"_s;
 }
 
-// Catches a screen reader told the answer during a game: after every move, a dot names its city
-// exactly while the city's name label shows, a name label names it only then, and no other
-// object but the question and the yellow box (which ask for the city) names a city whose name is
-// hidden.
+// Catches a screen reader told the answer during a game: after every move, a dot says its
+// colour alone, a name label names its city exactly while it shows, and nothing else, neither
+// another object nor a phrase the announcer says, names a city whose name is hidden but to ask
+// for it ("Où est Lyon ?", and "Lyon ?" in the yellow box).
 void tst_Accessibility::noObjectNamesACityWhoseNameIsHidden()
 {
     QFETCH(QString, moves);
@@ -332,53 +434,39 @@ void tst_Accessibility::noObjectNamesACityWhoseNameIsHidden()
     QAccessibleInterface *window = interfaceOf(f.form.get());
     const QHash<QChar, QString> colourNames{
         {u'b', u"point bleu"_s}, {u'g', u"point vert"_s}, {u'r', u"point rouge"_s}};
-    QStringList cities;
-    QList<QRegularExpression> wholeWords;
-    for (int k = 1; k <= cityCount; ++k) {
-        cities << ormali::toQString(ormali::city(k).name);
-        wholeWords << QRegularExpression(u"\\b"_s + QRegularExpression::escape(cities.last()) +
-                                         u"\\b"_s);
-    }
 
     for (qsizetype step = 0; step <= moves.size(); ++step) {
+        heard().clear();
         if (step > 0) {
-            switch (moves[step - 1].toLatin1()) {
-            case 's':
-                f.start();
-                break;
-            case 'e': // a wrong click on Brest's dot, or on Lyon's when Brest is asked
-                f.click(f.inDot(f.asked() == brest ? lyon : brest));
-                break;
-            case 'c':
-                f.click(f.inDot(f.asked()));
-                break;
-            case 'p':
-                f.click(f.centreOf(u"boutonPasse"_s));
-                break;
-            case 'v':
-                f.click(f.centreOf(u"boutonVoir"_s));
-                break;
-            }
+            play(f, moves[step - 1]);
+            if (QTest::currentTestFailed())
+                return;
+            QCoreApplication::processEvents();
         }
         const QString after = u"after \""_s + moves.left(step) + u'"';
         const QString names = f.names(), dots = f.dots();
+        for (const QString &phrase : phrases(heard())) {
+            QVERIFY2(giveaway(phrase, names).isEmpty(),
+                     qPrintable(after + u": the announcer said \""_s + phrase + u'"'));
+        }
         for (QAccessibleInterface *iface : tree(window)) {
             const QString objectName = iface->object()->objectName();
             const QString name = iface->text(QAccessible::Name);
             const QString where = after + u": "_s + objectName + u" is \""_s + name + u'"';
-            if (objectName == u"question" || objectName == u"pays_a_voir")
-                continue;
-            for (int k = 1; k <= cityCount; ++k) {
-                const QString &city = cities[k - 1];
+            bool checked = false;
+            for (int k = 1; k <= cityCount && !checked; ++k) {
                 const bool shown = names[k - 1] == u'1';
-                const QString colour = colourNames.value(dots[k - 1]);
-                if (objectName == ormali::toQString(ormali::dotName(k)))
-                    QVERIFY2(name == (shown ? city + u", "_s + colour : colour), qPrintable(where));
-                else if (objectName == ormali::toQString(ormali::labelName(k)))
+                if (objectName == ormali::toQString(ormali::dotName(k))) {
+                    QVERIFY2(name == colourNames.value(dots[k - 1]), qPrintable(where));
+                    checked = true;
+                } else if (objectName == ormali::toQString(ormali::labelName(k))) {
+                    const QString city = ormali::toQString(ormali::city(k).name);
                     QVERIFY2(name == (shown ? city : QString()), qPrintable(where));
-                else if (!shown)
-                    QVERIFY2(!name.contains(wholeWords[k - 1]), qPrintable(where));
+                    checked = true;
+                }
             }
+            if (!checked)
+                QVERIFY2(giveaway(name, names).isEmpty(), qPrintable(where));
         }
     }
 }
@@ -408,12 +496,75 @@ void tst_Accessibility::everyControlIsInTheTree()
     QCOMPARE(count, int(expected.size()) + (found.contains(u"PopupMenu1"_s) ? 1 : 0));
 }
 
-// ---- Announcements --------------------------------------------------------------------------
+// ---- What lies under a point ------------------------------------------------------------
 
-void tst_Accessibility::rulesAnnounceWhatTheyChange_data()
+void tst_Accessibility::pointFindsTheTopmostControl_data()
 {
     QTest::addColumn<Moment>("moment");
-    QTest::addColumn<QString>("move");           // as in noObjectNamesACityWhoseNameIsHidden
+    QTest::addColumn<QPoint>("at"); // in the window
+    QTest::addColumn<QString>("found");
+
+    const auto centre = [](const char *name) {
+        return ormali::layout::fixedControl(QString::fromLatin1(name)).geometry.center();
+    };
+    const ormali::City &p = ormali::city(poitiers);
+    const QPoint dot = ormali::testing::inDot(poitiers, {4, 8});
+    const QPoint name(p.labelLeft + p.labelWidth / 2, p.labelTop + 7);
+
+    QTest::newRow("a dot") << Moment::Before << dot << u"sp39"_s;
+    QTest::newRow("a name label") << Moment::Before << name << u"lp39"_s;
+    QTest::newRow("the map") << Moment::Before << QPoint(300, 300) << u"Europe"_s;
+    QTest::newRow("a button") << Moment::Before << centre("re_commencer") << u"re_commencer"_s;
+    QTest::newRow("the logo") << Moment::Before << centre("Logo") << u"Logo"_s;
+    QTest::newRow("the site address")
+        << Moment::Before
+        << ormali::layout::fixedControl(u"Label4").geometry.topLeft() + QPoint(10, 5)
+        << u"Label4"_s;
+    const QPoint question =
+        ormali::layout::fixedControl(u"question").geometry.topLeft() + QPoint(20, 10);
+    QTest::newRow("a hidden question's place") << Moment::Before << question << u"Europe"_s;
+    QTest::newRow("the question") << Moment::During << question << u"question"_s;
+    QTest::newRow("a hidden name label's place") << Moment::During << name << u"Europe"_s;
+    QTest::newRow("a disabled dot") << Moment::AfterReveal << dot << u"sp39"_s;
+}
+
+// Catches a point lookup that finds the map over everything, as Qt's own does with the
+// children bottom first (the first child whose box holds the point), one that finds a hidden
+// label, or one that skips a disabled dot, which is still drawn; and children in an order that
+// leads a screen reader looking for itself to the map first.
+void tst_Accessibility::pointFindsTheTopmostControl()
+{
+    QFETCH(Moment, moment);
+    QFETCH(QPoint, at);
+    QFETCH(QString, found);
+
+    WindowFixture f;
+    QVERIFY(f.ready());
+    reach(f, moment);
+    const QPoint global = f.form->mapToGlobal(at);
+    QAccessibleInterface *window = interfaceOf(f.form.get());
+    QAccessibleInterface *child = window->childAt(global.x(), global.y());
+    QVERIFY(child);
+    QCOMPARE(child->object()->objectName(), found);
+
+    // A screen reader that looks for itself, taking the first child that shows there (Orca's
+    // mouse review), finds the same.
+    QString walked;
+    for (int i = 0; i < window->childCount() && walked.isEmpty(); ++i) {
+        QAccessibleInterface *c = window->child(i);
+        QCOMPARE(window->indexOfChild(c), i);
+        if (!c->state().invisible && c->rect().contains(global))
+            walked = c->object()->objectName();
+    }
+    QCOMPARE(walked, found);
+}
+
+// ---- Announcements --------------------------------------------------------------------------
+
+void tst_Accessibility::controlsTellWhatTheRulesChange_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<QString>("move");           // as play() writes it
     QTest::addColumn<QStringList>("expected");   // events heard, in this order among the others
     QTest::addColumn<QStringList>("unexpected"); // beginnings of events never heard
 
@@ -422,13 +573,13 @@ void tst_Accessibility::rulesAnnounceWhatTheyChange_data()
     QTest::newRow("start") << Moment::Before << u"s"_s
                            << L{u"lp<k> ObjectHide"_s,
                                 u"lp<k> NameChanged "_s,
-                                u"sp<k> NameChanged point bleu"_s,
                                 u"question ObjectShow"_s,
                                 u"question TextUpdated Où est <city> ?"_s,
                                 u"question NameChanged Où est <city> ?"_s,
                                 u"Nbrerreur ObjectShow"_s,
                                 u"Nbrerreur NameChanged 0"_s}
-                           << L{u"sp<k> NameChanged <city>"_s};
+                           // The dots stay blue, and say nothing new.
+                           << L{u"sp<k> NameChanged"_s};
     QTest::newRow("correct answer") << Moment::During << u"c"_s
                                     << L{u"boutonVoir StateChanged disabled"_s,
                                          u"essai TextUpdated essai n°1"_s,
@@ -437,25 +588,24 @@ void tst_Accessibility::rulesAnnounceWhatTheyChange_data()
                                          u"question TextUpdated Où est Lyon ?"_s,
                                          u"question NameChanged Où est Lyon ?"_s,
                                          u"nbrreussi TextUpdated 1"_s}
-                                    << L{u"sp39 NameChanged Poitiers"_s, u"lp39"_s};
-    QTest::newRow("error") << Moment::During << u"e"_s
-                           << L{u"Nbrerreur TextUpdated 1"_s,
-                                u"Nbrerreur NameChanged 1"_s,
-                                u"sp39 NameChanged point rouge"_s,
-                                u"lp39 ObjectShow"_s,
-                                u"lp39 NameChanged Poitiers"_s,
-                                u"sp39 NameChanged Poitiers, point rouge"_s,
-                                u"question TextUpdated Où est Lyon ?"_s}
-                           << L{u"sp10 NameChanged"_s, u"sp25 NameChanged Lyon"_s};
+                                    << L{u"lp39"_s};
+    QTest::newRow("error") << Moment::During << u"e"_s << L{u"Nbrerreur TextUpdated 1"_s,
+                                                            u"Nbrerreur NameChanged 1"_s,
+                                                            u"sp39 NameChanged point rouge"_s,
+                                                            u"lp39 ObjectShow"_s,
+                                                            u"lp39 NameChanged Poitiers"_s,
+                                                            u"question TextUpdated Où est Lyon ?"_s}
+                           << L{u"sp10 NameChanged"_s, u"sp25 NameChanged"_s};
     QTest::newRow("reveal") << Moment::During << u"v"_s
                             << L{u"sp1 StateChanged disabled"_s,
                                  u"sp53 StateChanged disabled"_s,
                                  u"question ObjectHide"_s,
                                  u"question NameChanged "_s,
-                                 u"sp39 NameChanged Poitiers, point rouge"_s,
+                                 u"sp39 NameChanged point rouge"_s,
+                                 u"lp39 ObjectShow"_s,
                                  u"pays_a_voir TextUpdated Lyon ?"_s}
                             // The hidden question's new text is told when it shows again.
-                            << L{u"question TextUpdated"_s, u"sp25 NameChanged Lyon"_s};
+                            << L{u"question TextUpdated"_s, u"sp25 NameChanged"_s};
     QTest::newRow("end") << Moment::LastQuestion << u"p"_s
                          << L{u"pays_a_voir TextUpdated Fin"_s,
                               u"question TextUpdated Le jeu est terminé."_s,
@@ -463,18 +613,16 @@ void tst_Accessibility::rulesAnnounceWhatTheyChange_data()
                               u"sp1 StateChanged disabled"_s}
                          << L{};
     QTest::newRow("restart after an error")
-        << Moment::AfterError
-        << u"s"_s
-        // The names are hidden before the dots turn blue again.
-        << L{u"lp39 ObjectHide"_s, u"lp39 NameChanged "_s, u"sp39 NameChanged point rouge"_s,
-             u"sp39 NameChanged point bleu"_s, u"Nbrerreur TextUpdated 0"_s}
-        << L{u"sp39 NameChanged Poitiers, point bleu"_s};
+        << Moment::AfterError << u"s"_s
+        << L{u"lp39 ObjectHide"_s, u"lp39 NameChanged "_s, u"sp39 NameChanged point bleu"_s,
+             u"Nbrerreur TextUpdated 0"_s}
+        << L{};
 }
 
-// Catches a change that a screen reader is not told, or told too early, in the wrong words or
-// about a hidden label: a question that changes silently, a dot whose name changes without its
-// event, a name label shown without its name.
-void tst_Accessibility::rulesAnnounceWhatTheyChange()
+// Catches a change that a screen reader's view of the window is not told, or told too early,
+// in the wrong words or about a hidden label: a question that changes silently, a dot whose
+// colour changes without its event, a name label shown without its name.
+void tst_Accessibility::controlsTellWhatTheRulesChange()
 {
     QFETCH(Moment, moment);
     QFETCH(QString, move);
@@ -485,17 +633,7 @@ void tst_Accessibility::rulesAnnounceWhatTheyChange()
     QVERIFY(f.ready());
     reach(f, moment);
     heard().clear();
-    if (move == u"s") {
-        f.start();
-    } else if (move == u"c") {
-        f.click(f.inDot(poitiers));
-    } else if (move == u"e") {
-        f.click(f.inDot(brest));
-    } else if (move == u"v") {
-        f.click(f.centreOf(u"boutonVoir"_s));
-    } else if (move == u"p") {
-        f.click(f.centreOf(u"boutonPasse"_s));
-    }
+    play(f, move.at(0));
     const QStringList events = heard();
     const QString k = QString::number(f.asked());
     const QString city = ormali::toQString(ormali::city(f.asked()).name);
@@ -517,21 +655,99 @@ void tst_Accessibility::rulesAnnounceWhatTheyChange()
     }
 }
 
+void tst_Accessibility::playerHearsWhatASightedPlayerReads_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<QString>("move");   // as play() writes it
+    QTest::addColumn<QString>("phrase"); // said once after the move; none where empty
+
+    // <asked> stands for the city asked after the move. Poitiers is asked first, Lyon next.
+    const Moment B = Moment::Before, D = Moment::During, E = Moment::AfterError,
+                 V = Moment::AfterReveal, L = Moment::LastQuestion;
+    auto row = [](const char *name, Moment m, const char *move, const QString &phrase) {
+        QTest::newRow(name) << m << QString::fromLatin1(move) << phrase;
+    };
+    row("start", B, "s", u"Où est <asked> ?"_s);
+    row("wrong answer, the first", D, "e", u"Où est Lyon ? Nombre d'erreurs : 1. essai n°1."_s);
+    row("right answer, the first", D, "c",
+        u"Où est Lyon ? Nombre de bonnes réponses : 1. essai n°1."_s);
+    row("pass, the first", D, "p", u"Où est Lyon ? essai n° 1."_s);
+    row("wrong answer, later", E, "e", u"Où est <asked> ? Nombre d'erreurs : 2."_s);
+    row("restart", E, "s", u"Où est <asked> ? Nombre d'erreurs : 0."_s);
+    row("restart after a reveal", V, "s", u"Où est <asked> ? Nombre d'erreurs : 0."_s);
+    // While the question is hidden, the yellow box says what is asked.
+    row("reveal", D, "v", u"Lyon ? Nombre d'erreurs : 1."_s);
+    row("reveal again", V, "v", u"<asked> ? Nombre d'erreurs : 2."_s);
+    row("pass after a reveal", V, "p", u"<asked> ?"_s);
+    row("end of the reveal walk", Moment::LastReveal, "v", u"Nombre d'erreurs : 53."_s);
+    row("end by a pass after a reveal", Moment::LastQuestionAfterReveal, "p", u"Fin."_s);
+    row("end by a pass", L, "p", u"Le jeu est terminé."_s);
+    row("end by a right answer", L, "c", u"Le jeu est terminé. Nombre de bonnes réponses : 1."_s);
+    row("end by a wrong answer", L, "e", u"Le jeu est terminé. Nombre d'erreurs : 1."_s);
+    row("a click that changes nothing", D, "m", u""_s);
+    row("back from the About window", E, "r",
+        u"Où est Lyon ? Nombre d'erreurs : 1. Nombre de bonnes réponses : 0. essai n°1."_s);
+    row("back from the About window after a reveal", V, "r",
+        u"Lyon ? Nombre d'erreurs : 1. Nombre de bonnes réponses : 0."_s);
+    row("back from the About window before a game", B, "r", u""_s);
+}
+
+// Catches a move that the player does not hear, or hears twice, in pieces, in another order
+// than a sighted player reads, with a counter that did not change, with the question while it
+// is hidden, or without the end of the game.
+void tst_Accessibility::playerHearsWhatASightedPlayerReads()
+{
+    QFETCH(Moment, moment);
+    QFETCH(QString, move);
+    QFETCH(QString, phrase);
+
+    WindowFixture f;
+    QVERIFY(f.ready());
+    reach(f, moment);
+    heard().clear();
+    play(f, move.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::processEvents();
+    const int rang = f.game().rang;
+    const QString asked = rang >= 1 && rang <= cityCount
+                              ? ormali::toQString(ormali::city(f.asked()).name)
+                              : QString();
+    phrase.replace(u"<asked>"_s, asked);
+    QCOMPARE(phrases(heard()), phrase.isEmpty() ? QStringList() : QStringList{phrase});
+}
+
+// Catches a phrase said before the action's last change: a restart while the phrase of a pass is
+// still due says the restart's question alone, not the pass's, nor the question the labels
+// held in between.
+void tst_Accessibility::phraseHoldsTheActionsLastChange()
+{
+    WindowFixture f;
+    QVERIFY(f.ready());
+    reach(f, Moment::During);
+    heard().clear();
+    // Both handled before the event loop turns again, as two clicks queued up are.
+    f.game().boutonPasseClick();
+    f.game().re_commencerClick();
+    QCoreApplication::processEvents();
+    const QString question =
+        u"Où est "_s + ormali::toQString(ormali::city(f.asked()).name) + u" ?"_s;
+    QCOMPARE(phrases(heard()), QStringList{question + u" essai n° 1."_s});
+    QCOMPARE(f.form->announcer()->lastPhrase(), question + u" essai n° 1."_s);
+}
+
 // Catches announcements that cost when no screen reader listens: a whole game played without
 // one makes no event of the program's own, only those that Qt's widgets make themselves when
-// they are shown, hidden, enabled or disabled.
+// they are shown, hidden, enabled or disabled, and says no phrase.
 void tst_Accessibility::noAnnouncementWithoutAScreenReader()
 {
     ormali::accessibility::announceWithoutScreenReader(false);
     WindowFixture f;
     QVERIFY(f.ready());
     heard().clear();
-    f.start();
-    f.click(f.inDot(f.asked() == brest ? lyon : brest));
-    f.click(f.inDot(f.asked()));
-    f.click(f.centreOf(u"boutonPasse"_s));
-    f.start();
-    f.click(f.centreOf(u"boutonVoir"_s));
+    for (QChar move : u"secpsvr"_s)
+        play(f, move);
+    QCoreApplication::processEvents();
     const QStringList events = heard();
     ormali::accessibility::announceWithoutScreenReader(true);
     QVERIFY(!events.isEmpty()); // Qt's own
@@ -540,6 +756,8 @@ void tst_Accessibility::noAnnouncementWithoutAScreenReader()
         const bool ours = event.contains(u" NameChanged"_s) || event.contains(u" TextUpdated"_s);
         QVERIFY2(!ours || event.startsWith(u"re_commencer "_s), qPrintable(u"heard: "_s + event));
     }
+    QVERIFY(f.form->announcer()->lastPhrase().isEmpty());
+    QVERIFY(!f.form->findChild<QWidget *>(u"announcements"_s));
 }
 
 // ---- The About window, the actions and the menu ---------------------------------------------
@@ -549,29 +767,38 @@ void tst_Accessibility::aboutWindowTree_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
     QTest::addColumn<QStringList>("actions");
 
     using R = QAccessible::Role;
     const QStringList press{QAccessibleActionInterface::pressAction()};
-    QTest::newRow("window") << u"Form2"_s << R::Window << u"À propos d'Ormali"_s << QStringList();
-    QTest::newRow("author") << u"Label7"_s << R::StaticText << u"Auteur :"_s << QStringList();
+    // The credits, said when the window opens: its labels a line at a time.
+    QTest::newRow("window") << u"Form2"_s << R::Window << u"À propos d'Ormali"_s
+                            << u"Auteur : Les développeurs d'Ormali. "
+                               u"Fond de carte : GSHHG (P. Wessel, W. Smith)."_s
+                            << QStringList();
+    QTest::newRow("author") << u"Label7"_s << R::StaticText << u"Auteur :"_s << QString()
+                            << QStringList();
     QTest::newRow("author's link")
-        << u"Label2"_s << R::Link << u"Les développeurs d'Ormali"_s << press;
-    QTest::newRow("map") << u"Label1"_s << R::StaticText << u"Fond de carte :"_s << QStringList();
+        << u"Label2"_s << R::Link << u"Les développeurs d'Ormali"_s << QString() << press;
+    QTest::newRow("map") << u"Label1"_s << R::StaticText << u"Fond de carte :"_s << QString()
+                         << QStringList();
     QTest::newRow("map's link") << u"Label8"_s << R::Link << u"GSHHG (P. Wessel, W. Smith)"_s
-                                << press;
-    QTest::newRow("back") << u"Button1"_s << R::Button << u"Retour"_s
+                                << QString() << press;
+    QTest::newRow("back") << u"Button1"_s << R::Button << u"Retour"_s << QString()
                           << QStringList{QAccessibleActionInterface::pressAction(),
                                          QAccessibleActionInterface::setFocusAction()};
 }
 
-// Catches an About window whose name is its caption ("Auteur") or a "filler", and links that a
-// screen reader takes for plain text or cannot follow.
+// Catches an About window whose name is its caption ("Auteur") or a "filler", one that does not
+// say its credits when it opens, and links that a screen reader takes for plain text or cannot
+// follow.
 void tst_Accessibility::aboutWindowTree()
 {
     QFETCH(QString, control);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
+    QFETCH(QString, description);
     QFETCH(QStringList, actions);
 
     WindowFixture f;
@@ -585,6 +812,7 @@ void tst_Accessibility::aboutWindowTree()
     QVERIFY(iface);
     QCOMPARE(iface->role(), role);
     QCOMPARE(iface->text(QAccessible::Name), name);
+    QCOMPARE(iface->text(QAccessible::Description), description);
     QCOMPARE(actionsOf(iface), actions);
     QVERIFY(!iface->state().invisible);
     if (object != f.about.get())

@@ -1,42 +1,44 @@
 #!/usr/bin/python3
 """Ormali as a screen reader finds it, end to end.
 
-Starts everything a screen reader's desktop has and a fresh machine does not: a private X
-server (Xvfb, which picks a free display itself) with a window manager (Openbox), a private
-session bus, the accessibility bus (at-spi-bus-launcher) and the AT-SPI registry on it. Then starts Ormali there with Qt's AT-SPI
-bridge always on, and, as a screen reader would, walks the main window's tree and listens to
-its events through the AT-SPI client library (Atspi, from python3-gi):
-  - before a game: every dot named by its city and its colour, the map, the legend, the links;
-  - a start, pressed through the start button's accessible action: the question's new text
-    must be announced ("Où est ..." in a name change or a text change of the question);
+Starts, on a private desktop (support/privatedesktop.py: Xvfb, Openbox, a session bus, the
+accessibility bus and the AT-SPI registry, accessibility on), Ormali, and walks the main window's
+tree and listens to its events as a screen reader would, through the AT-SPI client library
+(Atspi, from python3-gi):
+  - before a game: every dot named by its colour alone, the map, the legend, the links;
+  - what lies under a point (the AT-SPI point lookup): a dot, a name label, a button, the map;
+  - a start, pressed through the start button's accessible action: the announcer's
+    notification shown with the question, the button's new name sent with the name itself, and
+    the question label made "visible" as well as "showing";
   - during the game: no dot and no object names a city that is not asked;
-  - a wrong answer, clicked on a dot with the mouse (xdotool): the next question is announced,
-    and the asked city's dot and name label say its name.
-Prints the three trees, abbreviated, and the events. Stops everything it started.
+  - a wrong answer, clicked on a dot with the mouse (xdotool): the next question announced, the
+    asked city's dot red and its name label shown.
+Prints the three trees, abbreviated, and the events. Stops everything it started. What Orca
+says of all this is tst_orca.py's.
 
-    tst_atspi.py PROGRAM      (Debian packages: xvfb, openbox, xdotool, dbus-daemon,
-                               at-spi2-core, gir1.2-atspi-2.0, python3-gi)
+    tst_atspi.py PROGRAM CATALOGUE   (CATALOGUE: engine/catalogue.cpp, for the dots' places)
+                                     (Debian packages: xdotool, gir1.2-atspi-2.0, python3-gi,
+                                      and those of support/privatedesktop.py)
 """
 
-import ctypes
 import os
 import re
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import warnings
 
-SCREEN = "1024x768x24"
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-REGISTRY = "/usr/libexec/at-spi2-registryd"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+from privatedesktop import DesktopError, PrivateDesktop  # noqa: E402
+
+WINDOW_AT = (100, 5)  # the main window's place on the screen
 EVENTS = (
     "object:property-change:accessible-name",
     "object:text-changed",
     "object:state-changed:showing",
+    "object:state-changed:visible",
     "object:state-changed:sensitive",
 )
 
@@ -46,139 +48,12 @@ def fail(message):
     sys.exit(1)
 
 
-# Looked up before any process is forked: the child of a process with threads (the D-Bus
-# client's) must not load anything.
-_prctl = ctypes.CDLL("libc.so.6", use_errno=True).prctl
-
-
-def _die_with_parent():
-    # The process goes when the test goes, even when the test is killed.
-    _prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-class Processes:
-    """The processes the test started, each in a process group of its own, stopped in reverse
-    order with everything they started in turn (the accessibility bus's own daemon)."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, args, **kwargs):
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        p = subprocess.Popen(args, start_new_session=True, preexec_fn=_die_with_parent, **kwargs)
-        self.started.append(p)
-        return p
-
-    def stop(self):
-        for p in reversed(self.started):
-            for sig, wait in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
-                try:
-                    os.killpg(p.pid, sig)
-                except ProcessLookupError:
-                    pass
-                try:
-                    p.wait(wait)
-                    break
-                except subprocess.TimeoutExpired:
-                    continue
-        self.started.clear()
-
-
-def read_line(fd, timeout):
-    """The first line written on fd within timeout seconds, without its newline; '' if none."""
-    got = b""
-    deadline = time.monotonic() + timeout
-    while b"\n" not in got:
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([fd], [], [], left)[0]:
-            return ""
-        chunk = os.read(fd, 256)
-        if not chunk:
-            break
-        got += chunk
-    return got.split(b"\n")[0].decode().strip()
-
-
-def start_with_fd(procs, args, env=None):
-    """Starts a program that writes a line on the descriptor its arguments name ("{fd}"); returns
-    the line."""
-    r, w = os.pipe()
-    procs.start([a.replace("{fd}", str(w)) for a in args], pass_fds=(w,), env=env)
-    os.close(w)
-    try:
-        return read_line(r, 20)
-    finally:
-        os.close(r)
-
-
-def start_desktop(procs, runtime):
-    """Xvfb, the session bus, the accessibility bus and the registry; sets this process's
-    environment to them, as a screen reader's would be."""
-    display = start_with_fd(procs, ["Xvfb", "-displayfd", "{fd}", "-screen", "0", SCREEN,
-                                    "-nolisten", "tcp", "-noreset"])
-    if not display:
-        fail("Xvfb did not start (Debian package xvfb)")
-    os.environ["DISPLAY"] = ":" + display
-    os.environ["XDG_RUNTIME_DIR"] = runtime
-    # No desktop settings daemon: the bus launcher reads its settings from memory.
-    os.environ["GSETTINGS_BACKEND"] = "memory"
-    for name in ("AT_SPI_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
-        os.environ.pop(name, None)
-
-    # A window manager, as on a desktop: it activates the window when it appears, which is
-    # when Ormali fills its questions.
-    ready = os.path.join(runtime, "wm-ready")
-    procs.start(["openbox", "--sm-disable", "--startup", "touch " + ready])
-    deadline = time.monotonic() + 20
-    while not os.path.exists(ready):
-        if time.monotonic() > deadline:
-            fail("openbox did not start (Debian package openbox)")
-        time.sleep(0.05)
-
-    session = start_with_fd(procs, ["dbus-daemon", "--session", "--nofork",
-                                    "--print-address={fd}"])
-    if not session:
-        fail("dbus-daemon did not start (Debian package dbus-daemon)")
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = session
-
-    if not os.access(LAUNCHER, os.X_OK) or not os.access(REGISTRY, os.X_OK):
-        fail("no AT-SPI bus launcher or registry (Debian package at-spi2-core)")
-    procs.start([LAUNCHER, "--launch-immediately", "--a11y=1"])
-
-    from gi.repository import Gio, GLib
-
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    address = ""
-    deadline = time.monotonic() + 20
-    while not address and time.monotonic() < deadline:
-        try:
-            reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                  None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NO_AUTO_START,
-                                  1000, None)
-            address = reply.unpack()[0]
-        except GLib.Error:
-            time.sleep(0.1)
-    if not address:
-        fail("the accessibility bus did not start")
-
-    # The registry, on the accessibility bus; it would otherwise be started by that bus on the
-    # first call, out of the test's hands.
-    env = dict(os.environ, AT_SPI_BUS_ADDRESS=address)
-    procs.start([REGISTRY], env=env)
-    a11y = Gio.DBusConnection.new_for_address_sync(
-        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
-        Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
-    deadline = time.monotonic() + 20
-    while time.monotonic() < deadline:
-        owner = a11y.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "NameHasOwner",
-                               GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
-                               GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 1000, None)
-        if owner.unpack()[0]:
-            return address
-        time.sleep(0.1)
-    fail("the AT-SPI registry did not start")
+def load_cities(catalogue):
+    """{(x, y, width, height) of its dot on the screen: name} from the catalogue's rows."""
+    rows = re.findall(r'\{\d+, "([^"]+)", "[^"]+", (\d+), (\d+), \d+, \d+, \d+\}',
+                      open(catalogue, encoding="utf-8").read())
+    return {(WINDOW_AT[0] + int(left), WINDOW_AT[1] + int(top), 9, 17): name
+            for name, left, top in rows}
 
 
 class Screen:
@@ -272,9 +147,9 @@ def shows(row):
     return "showing" in row["states"]
 
 
-def dots(rows):
-    return [r for r in rows if r["role"] == "image" and r["name"].endswith(
-        ("point bleu", "point vert", "point rouge")) and r["rect"][2:] == (9, 17)]
+def dots(rows, city_of_dot):
+    """The rows of the cities' dots, told from the legend's circles by their places."""
+    return [r for r in rows if r["role"] == "image" and r["rect"] in city_of_dot]
 
 
 def print_tree(title, rows, cities):
@@ -339,139 +214,169 @@ def check(condition, message, failures):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         print(__doc__)
         return 2
-    program = os.path.abspath(sys.argv[1])
-    for tool in ("Xvfb", "openbox", "dbus-daemon", "xdotool"):
-        if not shutil.which(tool):
-            fail(tool + " is missing (see scripts/test-packages.txt)")
-
-    procs = Processes()
-    runtime = tempfile.mkdtemp(prefix="ormali-atspi-")
-    os.chmod(runtime, 0o700)
+    program, catalogue = map(os.path.abspath, sys.argv[1:3])
+    city_of_dot = load_cities(catalogue)
+    cities = sorted(city_of_dot.values())
+    folder = tempfile.mkdtemp(prefix="ormali-atspi-")
+    os.chmod(folder, 0o700)
     started = time.monotonic()
     try:
-        start_desktop(procs, runtime)
-        import gi
-        gi.require_version("Atspi", "2.0")
-        # The action calls used here are those of Debian 12's Atspi, which newer ones deprecate.
-        warnings.simplefilter("ignore", DeprecationWarning)
-        from gi.repository import Atspi, GLib
-
-        screen = Screen(Atspi, GLib)
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        env.pop("QT_SCALE_FACTOR", None)
-        ormali = procs.start([program], cwd=runtime, env=env, stdout=None, stderr=None)
-        app = screen.application(os.path.basename(program))
-        if app is None:
-            fail("Ormali did not appear on the accessibility bus")
-        frame = next(app.get_child_at_index(j) for j in range(app.get_child_count())
-                     if app.get_child_at_index(j).get_child_count() > 100)
-        if not screen.pump(10, lambda: "active" in [
-                s.value_nick for s in frame.get_state_set().get_states()]):
-            fail("the main window was not activated")
-        failures = []
-
-        # Before a game: every dot says its city.
-        before = screen.walk(frame)
-        before_dots = dots(before)
-        cities = [r["name"].rsplit(", ", 1)[0] for r in before_dots]
-        print_tree("Before a game", before, cities)
-        check(before[0]["role"] == "frame" and before[0]["name"] == "Ormali",
-              "the main window is a frame named Ormali", failures)
-        check(len(before_dots) == 53 and all(", point bleu" in r["name"] for r in before_dots),
-              "53 blue dots, each named by its city", failures)
-        by_name = {r["name"]: r for r in before}
-        check("Carte de France" in by_name and by_name["Carte de France"]["role"] == "image",
-              "the map is an image named Carte de France", failures)
-        hidden = [r for r in before if r["role"] == "label" and not shows(r)]
-        check(len(hidden) == 7 and all(r["name"] == "" for r in hidden),
-              "the 7 hidden labels (question, counters, yellow box, hint) have no name", failures)
-        start = by_name.get("Commencer")
-        check(start is not None and start["role"] == "push button" and "Press" in start["actions"],
-              "the start button can be pressed", failures)
-        if failures:
-            fail("; ".join(failures))
-        city_of_dot = {r["rect"]: r["name"].rsplit(", ", 1)[0] for r in before_dots}
-
-        # A start, pressed as a screen reader presses a button.
-        screen.events.clear()
-        start["object"].get_action_iface().do_action(start["actions"].index("Press"))
-
-        # What the question says when it changes: the text that a text change carries. (Qt 6.4
-        # sends with a change of name a reference to the object, not its new name; a client
-        # reads the name when the event comes, by which time it may have changed again.)
-        def question_said(text_pattern):
-            return [e for e in screen.events if e["type"] == "object:text-changed:insert" and
-                    re.fullmatch(text_pattern, e["data"])]
-
-        screen.pump(10, lambda: question_said(r"Où est .+ \?"))
-        start_events = list(screen.events)
-        said = question_said(r"Où est .+ \?")
-        check(said, "the start announces the question", failures)
-        asked = re.fullmatch(r"Où est (.+) \?", said[-1]["data"]).group(1) if said else ""
-
-        during = screen.walk(frame)
-        print_tree("During a game", during, cities)
-        during_dots = dots(during)
-        check(len(during_dots) == 53 and all(r["name"] == "point bleu" for r in during_dots),
-              "during a game the 53 dots say their colour only", failures)
-        named_cities = [r for r in during if any(c in r["name"] for c in cities) and
-                        not r["name"].startswith("Où est ") and r["name"] != asked + " ?"]
-        check(not named_cities, "during a game no object names a city but the question: " +
-              ", ".join("[%s | %s]" % (r["role"], r["name"]) for r in named_cities), failures)
-        shown_question = [r for r in during if r["name"] == "Où est %s ?" % asked and shows(r)]
-        check(len(shown_question) == 1 and shown_question[0]["role"] == "label" and
-              shown_question[0]["object"].get_text_iface().get_text(0, -1) == shown_question[0]["name"],
-              "the question shows as a label, named by its text and reading it", failures)
-
-        # A wrong answer, clicked with the mouse on a dot of another city.
-        wrong = next(r for r in during_dots if city_of_dot[r["rect"]] != asked)
-        x, y, w, h = wrong["rect"]
-        screen.events.clear()
-        subprocess.run(["xdotool", "mousemove", str(x + 4), str(y + 8), "click", "1"], check=True)
-        screen.pump(10, lambda: [e for e in question_said(r"Où est .+ \?")
-                                 if e["data"] != "Où est %s ?" % asked])
-        screen.pump(1)
-        answer_events = list(screen.events)
-
-        after = screen.walk(frame)
-        print_tree("After an error (Ormali asked %s, the player clicked %s)"
-                   % (asked, city_of_dot[wrong["rect"]]), after, cities)
-        check(any(e["type"] == "object:text-changed:insert" and e["data"] == "Où est %s ?" % c
-                  for e in answer_events for c in cities if c != asked),
-              "the answer announces the next question", failures)
-        after_dots = {city_of_dot[r["rect"]]: r for r in dots(after)}
-        check(after_dots.get(asked, {}).get("name") == asked + ", point rouge",
-              "after the error the asked city's dot says its name and red", failures)
-        check(all(r["name"] == "point bleu" for c, r in after_dots.items() if c != asked),
-              "the other dots still say their colour only", failures)
-        check(any(e["type"] == "object:property-change:accessible-name" and
-                  e["name"] == asked + ", point rouge" for e in answer_events),
-              "the asked city's dot announces its new name", failures)
-        check(any(r["role"] == "label" and r["name"] == asked and shows(r) for r in after),
-              "the asked city's name label shows", failures)
-
-        print_events("Events of the start", start_events, cities)
-        print_events("Events of the answer", answer_events, cities)
-
-        # "Fermer", pressed as a screen reader presses it, ends the program.
-        close = next(r for r in after if r["name"] == "Fermer")
-        close["object"].get_action_iface().do_action(close["actions"].index("Press"))
-        try:
-            code = ormali.wait(20)
-        except subprocess.TimeoutExpired:
-            code = None
-        check(code == 0, "Fermer ends the program with 0 (got %s)" % code, failures)
-        print("\n%.1f s" % (time.monotonic() - started))
-        if failures:
-            fail("; ".join(failures))
-        print("PASS")
-        return 0
+        with PrivateDesktop(folder, accessibility=True) as desktop:
+            return walk(desktop, program, city_of_dot, cities, started)
+    except DesktopError as e:
+        fail(str(e))
     finally:
-        procs.stop()
-        shutil.rmtree(runtime, ignore_errors=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def walk(desktop, program, city_of_dot, cities, started):
+    # This process is the screen reader: its AT-SPI client finds the desktop's buses.
+    os.environ.update({k: desktop.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                                    "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND")})
+    import gi
+    gi.require_version("Atspi", "2.0")
+    # The action calls used here are those of Debian 12's Atspi, which newer ones deprecate.
+    warnings.simplefilter("ignore", DeprecationWarning)
+    from gi.repository import Atspi, GLib
+
+    screen = Screen(Atspi, GLib)
+    ormali = desktop.start([program], cwd=desktop.folder, stdout=None, stderr=None,
+                           env=dict(desktop.env, QT_QPA_PLATFORM="xcb"))
+    app = screen.application(os.path.basename(program))
+    if app is None:
+        fail("Ormali did not appear on the accessibility bus")
+    frame = next(app.get_child_at_index(j) for j in range(app.get_child_count())
+                 if app.get_child_at_index(j).get_child_count() > 100)
+    if not screen.pump(10, lambda: "active" in [
+            s.value_nick for s in frame.get_state_set().get_states()]):
+        fail("the main window was not activated")
+    failures = []
+
+    # Before a game: every dot says its colour; its name label says its city.
+    before = screen.walk(frame)
+    before_dots = dots(before, city_of_dot)
+    print_tree("Before a game", before, cities)
+    check(before[0]["role"] == "frame" and before[0]["name"] == "Ormali",
+          "the main window is a frame named Ormali", failures)
+    check(len(before_dots) == 53 and all(r["name"] == "point bleu" for r in before_dots),
+          "53 dots, each named by its colour alone", failures)
+    by_name = {r["name"]: r for r in before}
+    check("Carte de France" in by_name and by_name["Carte de France"]["role"] == "image",
+          "the map is an image named Carte de France", failures)
+    check(all(c in by_name and by_name[c]["role"] == "label" and shows(by_name[c])
+              for c in cities), "53 name labels, each showing its city", failures)
+    hidden = [r for r in before if r["role"] == "label" and not shows(r)]
+    check(len(hidden) == 7 and all(r["name"] == "" for r in hidden),
+          "the 7 hidden labels (question, counters, yellow box, hint) have no name", failures)
+    start = by_name.get("Commencer")
+    check(start is not None and start["role"] == "push button" and "Press" in start["actions"],
+          "the start button can be pressed", failures)
+    if failures:
+        fail("; ".join(failures))
+
+    # What lies under a point is the topmost object there.
+    component = frame.get_component_iface()
+
+    def at(x, y):
+        acc = component.get_accessible_at_point(x, y, Atspi.CoordType.SCREEN)
+        return (acc.get_role_name(), acc.get_name()) if acc is not None else None
+
+    some_dot = next(iter(city_of_dot))
+    label = by_name[city_of_dot[some_dot]]["rect"]
+    for point, expected in (
+            ((some_dot[0] + 4, some_dot[1] + 8), ("image", "point bleu")),
+            ((label[0] + label[2] // 2, label[1] + label[3] // 2),
+             ("label", city_of_dot[some_dot])),
+            ((start["rect"][0] + 10, start["rect"][1] + 10), ("push button", "Commencer")),
+            ((WINDOW_AT[0] + 300, WINDOW_AT[1] + 300), ("image", "Carte de France"))):
+        check(at(*point) == expected, "the object at %s is %s (got %s)" % (
+            point, expected, at(*point)), failures)
+
+    # A start, pressed as a screen reader presses a button.
+    screen.events.clear()
+    start["object"].get_action_iface().do_action(start["actions"].index("Press"))
+
+    def announced(pattern):
+        return [e for e in screen.events if e["type"] == "object:state-changed:showing" and
+                e["role"] == "notification" and e["detail1"] == 1 and
+                re.fullmatch(pattern, e["name"])]
+
+    screen.pump(10, lambda: announced(r"Où est .+ \?"))
+    screen.pump(0.5)
+    start_events = list(screen.events)
+    said = announced(r"Où est .+ \?")
+    check(said, "the start is announced: a notification shows with the question", failures)
+    asked = re.fullmatch(r"Où est (.+) \?", said[-1]["name"]).group(1) if said else ""
+    check(any(e["type"] == "object:property-change:accessible-name" and
+              e["data"] == "Recommencer" for e in start_events),
+          "the start button's new name is sent with the name itself", failures)
+    check(any(e["type"] == "object:state-changed:visible" and e["detail1"] == 1 and
+              e["name"] == "Où est %s ?" % asked for e in start_events),
+          "the question is told visible as it shows", failures)
+
+    during = screen.walk(frame)
+    print_tree("During a game", during, cities)
+    during_dots = dots(during, city_of_dot)
+    check(len(during_dots) == 53 and all(r["name"] == "point bleu" for r in during_dots),
+          "during a game the 53 dots say their colour only", failures)
+    named_cities = [r for r in during if any(c in r["name"] for c in cities) and
+                    not r["name"].startswith("Où est ") and r["name"] != asked + " ?"]
+    check(not named_cities, "during a game no object names a city but the question: " +
+          ", ".join("[%s | %s]" % (r["role"], r["name"]) for r in named_cities), failures)
+    shown_question = [r for r in during if r["name"] == "Où est %s ?" % asked and shows(r) and
+                      r["role"] == "label"]
+    check(len(shown_question) == 1 and
+          shown_question[0]["object"].get_text_iface().get_text(0, -1) ==
+          shown_question[0]["name"],
+          "the question shows as a label, named by its text and reading it", failures)
+    if shown_question:
+        q = shown_question[0]["rect"]
+        check(at(q[0] + 5, q[1] + q[3] // 2) == ("label", "Où est %s ?" % asked),
+              "the object at the question is the question", failures)
+
+    # A wrong answer, clicked with the mouse on a dot of another city.
+    wrong = next(r for r in during_dots if city_of_dot[r["rect"]] != asked)
+    x, y, w, h = wrong["rect"]
+    screen.events.clear()
+    subprocess.run(["xdotool", "mousemove", str(x + 4), str(y + 8), "click", "1"], check=True,
+                   env=desktop.env)
+    screen.pump(10, lambda: [e for e in announced(r"Où est .+ \? .*")
+                             if not e["name"].startswith("Où est %s ?" % asked)])
+    screen.pump(1)
+    answer_events = list(screen.events)
+
+    after = screen.walk(frame)
+    print_tree("After an error (Ormali asked %s, the player clicked %s)"
+               % (asked, city_of_dot[wrong["rect"]]), after, cities)
+    check(announced(r"Où est .+ \? Nombre d'erreurs : 1\. essai n°1\."),
+          "the answer announces the next question, the errors and the attempt", failures)
+    after_dots = {city_of_dot[r["rect"]]: r for r in dots(after, city_of_dot)}
+    check(after_dots.get(asked, {}).get("name") == "point rouge",
+          "after the error the asked city's dot is red", failures)
+    check(all(r["name"] == "point bleu" for c, r in after_dots.items() if c != asked),
+          "the other dots are still blue", failures)
+    check(any(r["role"] == "label" and r["name"] == asked and shows(r) for r in after),
+          "the asked city's name label shows", failures)
+
+    print_events("Events of the start", start_events, cities)
+    print_events("Events of the answer", answer_events, cities)
+
+    # "Fermer", pressed as a screen reader presses it, ends the program.
+    close = next(r for r in after if r["name"] == "Fermer")
+    close["object"].get_action_iface().do_action(close["actions"].index("Press"))
+    try:
+        code = ormali.wait(20)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "Fermer ends the program with 0 (got %s)" % code, failures)
+    print("\n%.1f s" % (time.monotonic() - started))
+    if failures:
+        fail("; ".join(failures))
+    print("PASS")
+    return 0
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@
 // the X server, as a user does, so that what lies off the screen or under the panel cannot be
 // reached.
 #include "appearance.h"
-#include "fittoscreen.h"
 #include "layout.h"
 #include "panel.h"
 #include "startup.h"
@@ -280,7 +279,7 @@ int runAsTheProgram(int argc, char **argv)
 {
     ormali::startup::Startup startup(argc, argv);
     QApplication app(startup.argc(), startup.argv());
-    ormali::startup::fitToScreen(argv, layout::windowSize, layout::windowPos);
+    startup.fitToScreen(layout::windowSize, layout::windowPos);
     startup.displayOpened();
     ormali::prepareApplication();
     // Qt Test's own arguments, without "--program".

@@ -150,7 +150,8 @@ private slots:
     void unusablePlatformFallsBackToX11();
     void closedStderrDoesNotKill_data();
     void closedStderrDoesNotKill();
-    void openerDoesNotInheritIgnoredSigpipe();
+    void openerInheritsNothingOfTheStart_data();
+    void openerInheritsNothingOfTheStart();
 
 private:
     XvfbServer m_x;
@@ -604,24 +605,43 @@ void TestStartup::closedStderrDoesNotKill()
     QVERIFY2(running, qPrintable(QStringLiteral("ended (signal %1?)").arg(signal)));
 }
 
-void TestStartup::openerDoesNotInheritIgnoredSigpipe()
+void TestStartup::openerInheritsNothingOfTheStart_data()
 {
-    // Catches the program's ignored SIGPIPE passed on to what it starts (an ignored signal
-    // survives exec): a text viewer or a shell script of the desktop would then go on writing
-    // into closed pipes. The desktop's opener, xdg-open, is a stand-in here that notes the
-    // signals it ignores.
+    QTest::addColumn<QByteArray>("userValue"); // QT_LINUX_ACCESSIBILITY_ALWAYS_ON as the user
+                                               // set it; unset when null
+    QTest::addColumn<QByteArray>("inherited"); // what the opener finds; unset when null
+
+    QTest::newRow("the variable unset") << QByteArray() << QByteArray();
+    QTest::newRow("the variable set by the user") << QByteArray("0") << QByteArray("0");
+}
+
+void TestStartup::openerInheritsNothingOfTheStart()
+{
+    // Catches what the program's start changes in its own process passed on to what it starts:
+    // its ignored SIGPIPE (an ignored signal survives exec: a text viewer or a shell script of
+    // the desktop would then go on writing into closed pipes), and the variable that has Qt join
+    // the accessibility bus from the start (screenreaderstart.h), which would have any Qt program
+    // the opener starts join it too; a value the user set is the user's and stays. The desktop's
+    // opener, xdg-open, is a stand-in here that notes the signals it ignores and the variable.
+    QFETCH(QByteArray, userValue);
+    QFETCH(QByteArray, inherited);
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
     const QString noted = bin.filePath(QStringLiteral("ignored"));
     QFile opener(bin.filePath(QStringLiteral("xdg-open")));
     QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\ngrep '^SigIgn:' /proc/self/status > '" + noted.toLocal8Bit() + "'\n");
+    opener.write("#!/bin/sh\n{ echo \"variable:${QT_LINUX_ACCESSIBILITY_ALWAYS_ON-unset}\"\n"
+                 "grep '^SigIgn:' /proc/self/status; } > '" +
+                 noted.toLocal8Bit() + "'\n");
     opener.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = bareEnvironment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(displays.live));
     env.insert(QStringLiteral("XAUTHORITY"), displays.goodCookie);
     env.insert(QStringLiteral("PATH"), bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    if (!userValue.isNull())
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), text(userValue));
     QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(bin.path());
@@ -638,8 +658,10 @@ void TestStartup::openerDoesNotInheritIgnoredSigpipe()
         QFile file(noted);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    QTRY_VERIFY(read().endsWith('\n'));
-    const QByteArray line = read();
+    QTRY_VERIFY(read().count('\n') == 2);
+    const QList<QByteArray> lines = read().trimmed().split('\n');
+    QCOMPARE(lines.value(0), "variable:" + (inherited.isNull() ? QByteArray("unset") : inherited));
+    const QByteArray line = lines.value(1);
     const qulonglong ignored = line.mid(line.indexOf(':') + 1).trimmed().toULongLong(nullptr, 16);
     QVERIFY2(!(ignored & (1ULL << (SIGPIPE - 1))), line.constData());
 }

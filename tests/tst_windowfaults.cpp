@@ -28,7 +28,7 @@ int readBoard(const QString &mode, const QString &what, const QString &name)
     else if (mode == u"release")
         WindowBoard::setFaultsFatal(false);
     TForm1 form;
-    WindowBoard board(&form);
+    WindowBoard board(&form, *form.announcer());
     const std::string n = name.toStdString();
     if (what == u"dot")
         std::printf("%06x\n", unsigned(board.dotColour(n)));
