@@ -2,7 +2,7 @@
 
 #include "accessibility.h"
 #include "activation.h"
-#include "announce.h"
+#include "announcer.h"
 #include "appearance.h"
 #include "colours.h"
 #include "controls.h"

@@ -1,6 +1,6 @@
 #include "windowboard.h"
 
-#include "announce.h"
+#include "announcer.h"
 #include "catalogue.h"
 #include "controls.h"
 #include "qtext.h"

@@ -11,6 +11,7 @@
 // is tst_orca.py's.
 #include "accessibility.h"
 #include "announce.h"
+#include "announcer.h"
 #include "qtext.h"
 #include "windowfixture.h"
 

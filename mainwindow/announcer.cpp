@@ -1,0 +1,185 @@
+#include "announcer.h"
+
+#include "accessibility.h"
+#include "announce.h"
+#include "controls.h"
+#include "layout.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QWidget>
+
+namespace ormali::accessibility {
+
+namespace {
+
+// The status bar that holds the notifications: not visible to a review of the screen.
+class AnnouncementBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+};
+
+// One notification: its name is the phrase it says.
+class Voice : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    QString phrase;
+};
+
+class AnnouncementBarInterface : public QAccessibleWidget
+{
+public:
+    explicit AnnouncementBarInterface(QWidget *bar) : QAccessibleWidget(bar, QAccessible::StatusBar)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+class VoiceInterface : public QAccessibleWidget
+{
+public:
+    explicit VoiceInterface(Voice *voice) : QAccessibleWidget(voice, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<Voice *>(widget())->phrase;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *voices(const QString &, QObject *object)
+{
+    // Asked first with the most derived class, which these two are.
+    if (auto *bar = qobject_cast<AnnouncementBar *>(object))
+        return new AnnouncementBarInterface(bar);
+    if (auto *voice = qobject_cast<Voice *>(object))
+        return new VoiceInterface(voice);
+    return nullptr;
+}
+
+// A sentence of the phrase: ends with its own stop, or with a full stop.
+QString sentence(const QString &text)
+{
+    if (text.endsWith(u'?') || text.endsWith(u'.') || text.endsWith(u'!'))
+        return text;
+    return text + u'.';
+}
+
+} // namespace
+
+Announcer::Announcer(QWidget *window) : QObject(window), m_window(window) {}
+
+void Announcer::textChanged(const QWidget *label)
+{
+    if (!announcing())
+        return;
+    m_changed.insert(label->objectName());
+    schedule();
+}
+
+void Announcer::visibilityChanged(const QWidget *)
+{
+    if (announcing())
+        schedule();
+}
+
+void Announcer::sayAgain()
+{
+    if (!announcing())
+        return;
+    m_whole = true;
+    schedule();
+}
+
+void Announcer::schedule()
+{
+    if (m_due)
+        return;
+    m_due = true;
+    // After the event being handled, with everything it changed.
+    QMetaObject::invokeMethod(this, &Announcer::say, Qt::QueuedConnection);
+}
+
+const QWidget *Announcer::shown(const QString &name) const
+{
+    const auto *label = m_window->findChild<TextLabel *>(name, Qt::FindDirectChildrenOnly);
+    return label && label->isVisible() ? label : nullptr;
+}
+
+QString Announcer::phrase() const
+{
+    auto text = [this](const QString &name) {
+        const auto *label = m_window->findChild<TextLabel *>(name, Qt::FindDirectChildrenOnly);
+        return label ? spoken(label->text()) : QString();
+    };
+    QStringList sentences;
+    if (shown(QStringLiteral("question")))
+        sentences << text(QStringLiteral("question"));
+    else if (shown(QStringLiteral("pays_a_voir")))
+        sentences << text(QStringLiteral("pays_a_voir"));
+    // A counter as a sighted player reads it: its caption, then its number.
+    const std::pair<const char *, const char *> counters[] = {{"Nbrerreur", "messageerreur"},
+                                                              {"nbrreussi", "messagereussi"}};
+    for (const auto &[number, caption] : counters) {
+        const QString name = QLatin1String(number);
+        if ((m_whole || m_changed.contains(name)) && shown(name))
+            sentences << text(QLatin1String(caption)) + u' ' + text(name);
+    }
+    const QString attempt = QStringLiteral("essai");
+    // The attempt line reads "essai n°" alone until the first answer of the first game.
+    const bool numbered = text(attempt) != spoken(layout::fixedControl(attempt).text);
+    if ((m_whole ? numbered : m_changed.contains(attempt)) && shown(attempt))
+        sentences << text(attempt);
+    sentences.removeAll(QString());
+    for (QString &s : sentences)
+        s = sentence(s);
+    return sentences.join(u' ');
+}
+
+void Announcer::say()
+{
+    m_due = false;
+    const QString said = announcing() ? phrase() : QString();
+    m_changed.clear();
+    m_whole = false;
+    if (said.isEmpty())
+        return;
+    if (!m_voices[0]) {
+        QAccessible::installFactory(voices);
+        auto *bar = new AnnouncementBar(m_window);
+        bar->setObjectName(QStringLiteral("announcements"));
+        bar->setGeometry(0, 0, 0, 0);
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        bar->show();
+        for (int i = 0; i < 2; ++i) {
+            m_voices[i] = new Voice(bar);
+            m_voices[i]->setObjectName(QStringLiteral("announcement%1").arg(i + 1));
+            m_voices[i]->setGeometry(0, 0, 0, 0);
+            m_voices[i]->hide();
+        }
+    }
+    // Shown again with the new phrase: a screen reader says it when it hears of the showing.
+    auto *voice = static_cast<Voice *>(m_voices[m_next]);
+    m_next = 1 - m_next;
+    voice->hide();
+    voice->phrase = said;
+    voice->show();
+    m_last = said;
+}
+
+} // namespace ormali::accessibility
+
+#include "announcer.moc"
