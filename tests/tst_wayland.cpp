@@ -240,22 +240,27 @@ void TestWayland::aboutWindowAtEachOpening()
     const QPoint mainPlaces[] = {{30, 40}, {400, 200}, {150, 120}};
     for (int opening = 1; opening <= 3; ++opening) {
         QTest::qWait(300); // the compositor's next frame
+        QElapsedTimer moving;
+        moving.start();
         if (compositor->reportsWindows())
             QVERIFY(compositor->move(pid, mainTitle, mainPlaces[opening - 1]));
         QRect main;
         QTRY_VERIFY_WITH_TIMEOUT((main = shownAt(f.form.get())).isValid(), 10000);
+        // A move shows in KWin's report within a fraction of a second here, but once took
+        // between 5 and 10 s on a loaded 2-core machine with Xwayland.
         if (compositor->reportsWindows())
             QTRY_COMPARE_WITH_TIMEOUT((main = shownAt(f.form.get())).topLeft(),
-                                      mainPlaces[opening - 1], 5000);
+                                      mainPlaces[opening - 1], 20000);
+        const qint64 moved = moving.elapsed();
         f.click(f.centreOf(u"Button1"_s)); // "à propos..."
         QVERIFY(QTest::qWaitForWindowExposed(f.about.get()));
         QTest::qWait(300); // the compositor's next frame
         const QImage look = imageOf(f.about.get());
         QRect about;
         QTRY_VERIFY_WITH_TIMEOUT((about = shownAt(look, aboutTitle, pid)).isValid(), 10000);
-        qInfo("opening %d: main window at (%d, %d), About window at (%d, %d): (%d, %d) from the "
-              "main window's corner",
-              opening, main.x(), main.y(), about.x(), about.y(), about.x() - main.x(),
+        qInfo("opening %d: main window at (%d, %d) after %lld ms, About window at (%d, %d): "
+              "(%d, %d) from the main window's corner",
+              opening, main.x(), main.y(), moved, about.x(), about.y(), about.x() - main.x(),
               about.y() - main.y());
         QCOMPARE(about.size(), f.about->size());
         QVERIFY(output.contains(about));
