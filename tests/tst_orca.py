@@ -209,11 +209,12 @@ class Walk:
             return hits[0].get_name()[len("Où est "):-2] if hits else None
         return wait_until("no question shows", question, 10)
 
-    def step(self, action, expected, keys=(), run=None, quiet=1.0, until=None):
+    def step(self, action, expected, keys=(), run=None, quiet=1.0, until=None, may_open=None):
         """Does the action, waits until Orca is quiet, and checks what it spoke against
         expected: the phrases, each a regular expression that must match one whole phrase, in
         this order and with nothing else between them; or a function of the phrases that returns
-        what is wrong with them, if anything."""
+        what is wrong with them, if anything. may_open: a phrase that Orca may or may not say
+        first, as its timing goes."""
         mark = self.orca.mark()
         if keys:
             self.xdotool("key", "--delay", "120", *keys)
@@ -226,10 +227,13 @@ class Walk:
         self.transcript.append((action, said))
         print("%-52s -> %s" % (action, " | ".join(said) if said else "(silence)"), flush=True)
         wrong = []
+        checked = said
+        if may_open and said and re.fullmatch(may_open, said[0]):
+            checked = said[1:]
         if callable(expected):
-            wrong += expected(said)
-        elif len(said) != len(expected) or not all(
-                re.fullmatch(e, s) for e, s in zip(expected, said)):
+            wrong += expected(checked)
+        elif len(checked) != len(expected) or not all(
+                re.fullmatch(e, s) for e, s in zip(expected, checked)):
             wrong.append("expected: " + " | ".join(expected))
         wrong += self.giveaways(said)
         for w in wrong:
@@ -333,11 +337,14 @@ def play(walk):
         raise Failure("no button à propos...")
     walk.step("pointer on à propos...", [r"à propos\.\.\. bouton\."],
               run=lambda: walk.xdotool("mousemove", *map(str, walk.screen.centre(about[0]))))
+    # The click gives the button the focus, which Orca says too when it hears of it before the
+    # About window comes up (seen on a loaded machine).
     walk.step("click: the About window opens",
               [r"À propos d'Ormali cadre\.",
                r"Auteur : Les développeurs d'Ormali\. "
                r"Fond de carte : GSHHG \(P\. Wessel, W\. Smith\)\.",
-               r"Retour bouton\."], run=walk.click, quiet=1.5)
+               r"Retour bouton\."], run=walk.click, quiet=1.5,
+              may_open=r"à propos\.\.\. bouton\.")
     walk.step("Enter on Retour: back to the game",
               [r"Ormali cadre\.", r"à propos\.\.\. bouton\.",
                r"Le jeu est terminé\. Nombre d'erreurs : 1\. Nombre de bonnes réponses : 1\. "
