@@ -13,6 +13,8 @@ class TestPlacement : public QObject
 private slots:
     void placeInside_data();
     void placeInside();
+    void insideInDevicePixels_data();
+    void insideInDevicePixels();
 };
 
 void TestPlacement::placeInside_data()
@@ -64,6 +66,43 @@ void TestPlacement::placeInside()
     QFETCH(QPoint, placed);
     QFETCH(qreal, ratio);
     QCOMPARE(ormali::placeInside(available, QSize(616, 561), QPoint(100, 5), ratio), placed);
+}
+
+void TestPlacement::insideInDevicePixels_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    // Ratios a desktop gives (125 %, 150 %, 200 %) and those the program draws at where it
+    // starts again drawn smaller (1366 x 768 at 144 dpi, 1920 x 1080 under panels).
+    for (const qreal ratio : {1.25, 1.279, 1.5, 1.805, 1.809, 1.912, 1.919, 2.0})
+        QTest::newRow(qPrintable(QString::number(ratio))) << ratio;
+}
+
+void TestPlacement::insideInDevicePixels()
+{
+    // Catches a window whose last device row or column lies past the usable area at a fractional
+    // ratio: Qt puts the window's corner and its size each at the nearest device pixel, so its
+    // end is the sum of the two rounded, not the rounded sum. For every usable area from the
+    // window's own size in device pixels to 40 device pixels more, on each axis, as Qt reports it
+    // in logical pixels (each rounded to the nearest), the window lies inside in device pixels.
+    QFETCH(qreal, ratio);
+    const QSize window(616, 561);
+    const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+    const auto logical = [ratio](int devicePixels) { return qRound(devicePixels / ratio); };
+    for (int extra = 0; extra <= 40; ++extra) {
+        const int high = device(window.height()) + extra; // rows above a bottom panel
+        const int wide = device(window.width()) + extra;  // columns left of a right panel
+        const QPoint at = ormali::placeInside(QRect(0, 0, logical(wide), logical(high)), window,
+                                              QPoint(100, 5), ratio);
+        QVERIFY2(device(at.y()) + device(window.height()) <= high,
+                 qPrintable(QStringLiteral("%1 device rows: the window ends at row %2")
+                                .arg(high)
+                                .arg(device(at.y()) + device(window.height()))));
+        QVERIFY2(device(at.x()) + device(window.width()) <= wide,
+                 qPrintable(QStringLiteral("%1 device columns: the window ends at column %2")
+                                .arg(wide)
+                                .arg(device(at.x()) + device(window.width()))));
+        QVERIFY(at.x() >= 0 && at.y() >= 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlacement)
