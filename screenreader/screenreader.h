@@ -1,5 +1,4 @@
-// Whether a screen reader listens, and the two AT-SPI events that Qt 6.4 does not send itself,
-// for both windows.
+// Whether a screen reader listens, and the two AT-SPI events that Qt 6.4 does not send itself.
 //
 // Qt's bridge to the accessibility bus is active as soon as it is connected to that bus, which
 // the program asks for from its start (desktop/screenreaderstart.h), so that a screen reader
