@@ -30,6 +30,15 @@ void CircleShape::setFill(QColor fill)
     ormali::accessibility::announceName(this);
 }
 
+bool CircleShape::isCityDot() const
+{
+    const QString name = objectName();
+    if (!name.startsWith(QLatin1String("sp")))
+        return false;
+    const int k = ormali::dotNumber(name.toStdString());
+    return k >= 1 && k <= ormali::cityCount;
+}
+
 void CircleShape::setActive(bool active)
 {
     setEnabled(active);

@@ -26,6 +26,10 @@ public:
     QColor fill() const { return m_fill; }
     void setFill(QColor fill);
 
+    // Whether the circle is a city's dot, "sp1" to "sp53", rather than a circle of the legend:
+    // a release on a dot is an answer, and a dot is named by its colour alone.
+    bool isCityDot() const;
+
     // A disabled circle looks the same, lets the mouse through to what lies beneath and shows
     // the arrow pointer instead of the hand.
     void setActive(bool active);
