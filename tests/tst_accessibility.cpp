@@ -10,9 +10,8 @@
 // offscreen platform it never is; the bridges hear every event.) What Orca itself makes of them
 // is tst_orca.py's.
 #include "accessibility.h"
-#include "announce.h"
-#include "announcer.h"
 #include "qtext.h"
+#include "screenreader.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
@@ -279,10 +278,17 @@ private slots:
 void tst_Accessibility::initTestCase()
 {
     ormali::prepareApplication();
-    // Offscreen no screen reader ever listens; the announcements are made all the same, for the
-    // recorder (noAnnouncementWithoutAScreenReader turns this off for a while).
+    // Offscreen Qt's bridge never becomes active, and no screen reader ever listens. The test
+    // tells the program's watch what Qt's bridge tells it when a screen reader turns up, with no
+    // session bus to say otherwise: the program then takes a screen reader to listen, and tells
+    // the recorder all it would tell one (noAnnouncementWithoutAScreenReader turns this off for
+    // a while).
     QVERIFY(!QAccessible::isActive());
-    ormali::accessibility::announceWithoutScreenReader(true);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ormali-test-bus");
+    ormali::accessibility::watchScreenReaders();
+    QVERIFY(!ormali::accessibility::screenReaderListens());
+    QAccessible::setActive(true);
+    QVERIFY(ormali::accessibility::screenReaderListens());
 }
 
 // ---- The main window's tree -----------------------------------------------------------------
@@ -734,7 +740,6 @@ void tst_Accessibility::phraseHoldsTheActionsLastChange()
     const QString question =
         u"Où est "_s + ormali::toQString(ormali::city(f.asked()).name) + u" ?"_s;
     QCOMPARE(phrases(heard()), QStringList{question + u" essai n° 1."_s});
-    QCOMPARE(f.form->announcer()->lastPhrase(), question + u" essai n° 1."_s);
 }
 
 // Catches announcements that cost when no screen reader listens: a whole game played without
@@ -742,7 +747,7 @@ void tst_Accessibility::phraseHoldsTheActionsLastChange()
 // they are shown, hidden, enabled or disabled, and says no phrase.
 void tst_Accessibility::noAnnouncementWithoutAScreenReader()
 {
-    ormali::accessibility::announceWithoutScreenReader(false);
+    QAccessible::setActive(false);
     WindowFixture f;
     QVERIFY(f.ready());
     heard().clear();
@@ -750,14 +755,14 @@ void tst_Accessibility::noAnnouncementWithoutAScreenReader()
         play(f, move);
     QCoreApplication::processEvents();
     const QStringList events = heard();
-    ormali::accessibility::announceWithoutScreenReader(true);
+    QAccessible::setActive(true);
     QVERIFY(!events.isEmpty()); // Qt's own
     for (const QString &event : events) {
         // The start button's new text is Qt's own announcement.
         const bool ours = event.contains(u" NameChanged"_s) || event.contains(u" TextUpdated"_s);
         QVERIFY2(!ours || event.startsWith(u"re_commencer "_s), qPrintable(u"heard: "_s + event));
     }
-    QVERIFY(f.form->announcer()->lastPhrase().isEmpty());
+    QVERIFY(phrases(events).isEmpty());
     QVERIFY(!f.form->findChild<QWidget *>(u"announcements"_s));
 }
 
