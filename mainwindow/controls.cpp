@@ -267,20 +267,14 @@ qreal TextLabel::baseline(qreal dpr) const
     return y;
 }
 
-void TextLabel::drawText(QPainter &painter) const
-{
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.setPen(m_colour);
-    painter.setFont(font());
-    painter.drawText(QPointF(0, baseline(dpr)), m_text);
-}
-
 void TextLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_background.isValid())
         painter.fillRect(rect(), m_background);
-    drawText(painter);
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    painter.drawText(QPointF(0, baseline(devicePixelRatioF())), m_text);
 }
 
 Picture::Picture(const QString &name, QRect geometry, const QString &path, const QString &path2x,

@@ -74,10 +74,6 @@ public:
     // An invalid colour (the default) leaves the label transparent.
     void setBackground(QColor background);
 
-    // Draws the text as the label shows it, from the label's top-left corner, without its
-    // background and without clipping it to the box: what paintEvent() draws, clipped to the box.
-    void drawText(QPainter &painter) const;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
