@@ -5,7 +5,7 @@
 //
 // Offscreen no screen reader listens, and the program tells it nothing, as on a desktop without
 // one. With --announce it tells everything it would tell a listening screen reader: the events
-// that keep its view current and the announcer's phrase after each event (announce.h), all but
+// that keep its view current and the announcer's phrase after each event (announcer.h), all but
 // their journey over D-Bus. On a desktop with the accessibility bus (bench/on_desktop.py, which
 // also plays a listening screen reader) it joins that bus as the program does, and the journey
 // is measured too.
@@ -15,16 +15,17 @@
 // a restart. For each kind of event it prints the median and the 99th percentile of its cost,
 // and the pixels repainted: the area of the window that was painted again (each pixel once,
 // however many controls drew it) and the area all paint events covered together.
-#include "announce.h"
 #include "appearance.h"
 #include "catalogue.h"
 #include "game.h"
 #include "handoffs.h"
 #include "layout.h"
+#include "screenreader.h"
 #include "screenreaderstart.h"
 #include "tform1.h"
 #include "tform2.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPaintEvent>
 #include <QRegion>
@@ -165,6 +166,11 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // All a screen reader is told, offscreen: no session bus says that none is on.
+    if (std::find_if(argv + 1, argv + argc, [](const char *a) {
+            return std::strcmp(a, "--announce") == 0;
+        }) != argv + argc)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ormali-bench-bus");
     // As the program starts: joined to the accessibility bus where there is one (on a desktop:
     // bench/on_desktop.py).
     ormali::startup::joinAccessibilityBusAlways();
@@ -178,10 +184,18 @@ int main(int argc, char *argv[])
         else
             games = std::max(1, std::atoi(argv[i]));
     }
-    ormali::accessibility::announceWithoutScreenReader(announce);
 
     ormali::prepareApplication();
     TForm1 form;
+    if (announce) {
+        // Offscreen Qt's bridge never becomes active: what it tells when a screen reader turns
+        // up. With no session bus to say that none is on, the program takes one to listen.
+        QAccessible::setActive(true);
+        if (!ormali::accessibility::screenReaderListens()) {
+            std::fprintf(stderr, "bench_events: the program takes no screen reader to listen\n");
+            return 2;
+        }
+    }
     TForm2 about;
     form.setAboutWindow(&about);
     ormali::desktop::setOpener([](const QUrl &) {});

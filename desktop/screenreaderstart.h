@@ -8,7 +8,7 @@
 // is on; it is set for the program's own start only and taken out of the environment again once
 // the bridge has read it, so that the programs Ormali starts (the help, the links) do not
 // inherit it. Whether a screen reader listens is then followed by the program itself
-// (look/screenreader.h). A variable the user set is left as it is.
+// (screenreader/screenreader.h). A variable the user set is left as it is.
 //
 // Where the bus launcher itself starts after the program, Qt reads the properties again when it
 // comes, without the variable: a screen reader that runs by then is found, one started later

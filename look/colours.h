@@ -1,7 +1,4 @@
 // The named colours of Ormali's two windows, as the player sees them (RGB).
-//
-// They lie with the About window because its library is the one that both windows build on:
-// the main window's library links it, never the other way round.
 #pragma once
 
 #include <QColor>

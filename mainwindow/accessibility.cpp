@@ -1,6 +1,5 @@
 #include "accessibility.h"
 
-#include "catalogue.h"
 #include "colours.h"
 #include "controls.h"
 #include "pressable.h"
@@ -113,20 +112,10 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !isDot())
+        const auto *circle = static_cast<CircleShape *>(widget());
+        if (t != QAccessible::Name || !circle->isCityDot())
             return QAccessibleWidget::text(t);
-        return colourName(static_cast<CircleShape *>(widget())->fill());
-    }
-
-private:
-    // Whether the circle is a city's dot "sp<k>" rather than a circle of the legend.
-    bool isDot() const
-    {
-        const QString name = widget()->objectName();
-        if (!name.startsWith(QLatin1String("sp")))
-            return false;
-        const int k = dotNumber(name.toStdString());
-        return k >= 1 && k <= cityCount;
+        return colourName(circle->fill());
     }
 };
 

@@ -13,7 +13,8 @@
 //  - The map, the legend's circles and the logo are graphics named by the layout's table; the
 //    logo is a button whose "press" shows the About window as a click does
 //    (TForm1::LogoClick).
-// What the rules change is told to a screen reader through announce.h.
+// What the rules change is told to a screen reader by the controls themselves (controls.h) and
+// by the Announcer (announcer.h).
 #pragma once
 
 #include <QString>

@@ -1,9 +1,9 @@
 #include "announcer.h"
 
 #include "accessibility.h"
-#include "announce.h"
 #include "controls.h"
 #include "layout.h"
+#include "screenreader.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -84,7 +84,7 @@ Announcer::Announcer(QWidget *window) : QObject(window), m_window(window) {}
 
 void Announcer::textChanged(const QWidget *label)
 {
-    if (!announcing())
+    if (!screenReaderListens())
         return;
     m_changed.insert(label->objectName());
     schedule();
@@ -92,13 +92,13 @@ void Announcer::textChanged(const QWidget *label)
 
 void Announcer::visibilityChanged(const QWidget *)
 {
-    if (announcing())
+    if (screenReaderListens())
         schedule();
 }
 
 void Announcer::sayAgain()
 {
-    if (!announcing())
+    if (!screenReaderListens())
         return;
     m_whole = true;
     schedule();
@@ -152,7 +152,7 @@ QString Announcer::phrase() const
 void Announcer::say()
 {
     m_due = false;
-    const QString said = announcing() ? phrase() : QString();
+    const QString said = screenReaderListens() ? phrase() : QString();
     m_changed.clear();
     m_whole = false;
     if (said.isEmpty())
@@ -177,7 +177,6 @@ void Announcer::say()
     voice->hide();
     voice->phrase = said;
     voice->show();
-    m_last = said;
 }
 
 } // namespace ormali::accessibility

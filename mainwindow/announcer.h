@@ -1,6 +1,7 @@
 // The Announcer: after each action of the player, one phrase of what a sighted player reads
-// then, spoken through an object that Orca presents when it is shown (announce.h tells how the
-// controls keep what each says of itself current).
+// then, spoken through an object that Orca presents when it is shown (controls.h tells how the
+// controls keep what each says of itself current). It says nothing, and makes nothing, while no
+// screen reader listens (screenreader.h).
 #pragma once
 
 #include <QObject>
@@ -50,9 +51,6 @@ public:
     // the attempt line (unless it has no number yet); nothing before the first game.
     void sayAgain();
 
-    // The phrase said last; empty before the first. For tests.
-    QString lastPhrase() const { return m_last; }
-
 private:
     void schedule();
     void say();
@@ -66,7 +64,6 @@ private:
     QSet<QString> m_changed; // the labels whose text changed since the last phrase, by name
     QWidget *m_voices[2] = {nullptr, nullptr};
     int m_next = 0;
-    QString m_last;
 };
 
 } // namespace ormali::accessibility

@@ -1,9 +1,9 @@
 #include "controls.h"
 
-#include "announce.h"
 #include "catalogue.h"
 #include "screenreader.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QtMath>
 
@@ -11,6 +11,36 @@
 #include <utility>
 
 using ormali::TextSize;
+
+namespace {
+
+// What each control says of itself is kept current with Qt's accessibility events, only while a
+// screen reader listens: without one, updateAccessibility would still make the control's
+// interface and hand the event to the platform, and a restart would pay for some 160 of them.
+// Qt makes a control's interface the first time anything asks for it and keeps it as long as
+// the control lives.
+
+// Tells a screen reader that the control's name changed.
+void announceName(QWidget *control)
+{
+    if (!ormali::accessibility::screenReaderListens())
+        return;
+    QAccessibleEvent event(control, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+// Tells a screen reader that a label's text changed from before to after, while it shows; a
+// hidden label's text is told when it shows (TextLabel::setVisible).
+void announceText(QWidget *label, const QString &before, const QString &after)
+{
+    if (!label->isVisible() || !ormali::accessibility::screenReaderListens())
+        return;
+    QAccessibleTextUpdateEvent update(label, 0, before, after);
+    QAccessible::updateAccessibility(&update);
+    announceName(label);
+}
+
+} // namespace
 
 CircleShape::CircleShape(const QString &name, QPoint topLeft, QColor fill, QWidget *parent)
     : QWidget(parent), m_fill(fill)
@@ -27,7 +57,16 @@ void CircleShape::setFill(QColor fill)
     m_fill = fill;
     update();
     // A dot is named by its colour.
-    ormali::accessibility::announceName(this);
+    announceName(this);
+}
+
+bool CircleShape::isCityDot() const
+{
+    const QString name = objectName();
+    if (!name.startsWith(QLatin1String("sp")))
+        return false;
+    const int k = ormali::dotNumber(name.toStdString());
+    return k >= 1 && k <= ormali::cityCount;
 }
 
 void CircleShape::setActive(bool active)
@@ -72,7 +111,7 @@ void TextLabel::setText(const QString &text)
     const QString before = std::exchange(m_text, text);
     fit();
     update();
-    ormali::accessibility::announceText(this, before, m_text);
+    announceText(this, before, m_text);
 }
 
 void TextLabel::setVisible(bool visible)
@@ -81,7 +120,7 @@ void TextLabel::setVisible(bool visible)
     QWidget::setVisible(visible);
     // A label's name is the text it shows: none while it is hidden.
     if (isVisible() != wasVisible) {
-        ormali::accessibility::announceName(this);
+        announceName(this);
         ormali::accessibility::sendVisibleChanged(this);
     }
 }
@@ -228,20 +267,14 @@ qreal TextLabel::baseline(qreal dpr) const
     return y;
 }
 
-void TextLabel::drawText(QPainter &painter) const
-{
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    painter.setPen(m_colour);
-    painter.setFont(font());
-    painter.drawText(QPointF(0, baseline(dpr)), m_text);
-}
-
 void TextLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (m_background.isValid())
         painter.fillRect(rect(), m_background);
-    drawText(painter);
+    painter.setPen(m_colour);
+    painter.setFont(font());
+    painter.drawText(QPointF(0, baseline(devicePixelRatioF())), m_text);
 }
 
 Picture::Picture(const QString &name, QRect geometry, const QString &path, const QString &path2x,

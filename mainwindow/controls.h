@@ -4,6 +4,13 @@
 // None of them reacts to the mouse by itself: the main window decides which control a press
 // or a release belongs to and what it does (TForm1). They only draw themselves and keep the
 // state the quiz rules change.
+//
+// While a screen reader listens (screenreader.h), they keep what each says of itself
+// (accessibility.h) current with Qt's accessibility events: a label's new text (TextUpdated and
+// NameChanged), a label shown or hidden (Qt's ObjectShow or ObjectHide, NameChanged, and the
+// "visible" state that Qt does not send), a dot's new colour (NameChanged). A screen reader
+// reviewing the window reads them; Orca speaks none of a label's changes by itself: what the
+// player hears of the game is the Announcer's (announcer.h).
 #pragma once
 
 #include "appearance.h"
@@ -24,7 +31,12 @@ public:
     CircleShape(const QString &name, QPoint topLeft, QColor fill, QWidget *parent);
 
     QColor fill() const { return m_fill; }
+    // Tells a screen reader the new colour, by which a city's dot is named.
     void setFill(QColor fill);
+
+    // Whether the circle is a city's dot, "sp1" to "sp53", rather than a circle of the legend:
+    // a release on a dot is an answer, and a dot is named by its colour alone.
+    bool isCityDot() const;
 
     // A disabled circle looks the same, lets the mouse through to what lies beneath and shows
     // the arrow pointer instead of the hand.
@@ -52,19 +64,15 @@ public:
               bool bold, QColor colour, QWidget *parent, int fixedWidth = 0);
 
     QString text() const { return m_text; }
-    // Tells a screen reader of the new text while the label shows (accessibility.h).
+    // Tells a screen reader of the new text while the label shows.
     void setText(const QString &text);
 
     // Showing or hiding the label also gives it or takes away its accessible name, and tells a
-    // screen reader that it is visible or not (announce.h).
+    // screen reader that it is visible or not.
     void setVisible(bool visible) override;
 
     // An invalid colour (the default) leaves the label transparent.
     void setBackground(QColor background);
-
-    // Draws the text as the label shows it, from the label's top-left corner, without its
-    // background and without clipping it to the box: what paintEvent() draws, clipped to the box.
-    void drawText(QPainter &painter) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

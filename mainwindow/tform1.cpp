@@ -390,10 +390,9 @@ void TForm1::deliverRelease(QWidget *control, Qt::MouseButton button, bool repea
 {
     if (!control || !control->isEnabled())
         return;
-    const QString name = control->objectName();
-    if (qobject_cast<CircleShape *>(control) && name.startsWith(QLatin1String("sp"))) {
+    if (auto *circle = qobject_cast<CircleShape *>(control); circle && circle->isCityDot()) {
         // Any button, anywhere: a dot's release is an answer.
-        m_game->spMouseUp(name.toStdString());
+        m_game->spMouseUp(circle->objectName().toStdString());
         return;
     }
     // The logo and the site address click on the left button released inside them; the second

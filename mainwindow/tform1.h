@@ -61,7 +61,7 @@ public:
     // The one-item context menu "Aide" (PopupMenu1).
     QMenu *popupMenu() const { return m_popupMenu; }
 
-    // What a screen reader hears of the game (announce.h).
+    // What a screen reader hears of the game.
     ormali::accessibility::Announcer *announcer() const { return m_announcer; }
 
     // Handlers of the About window and the desktop links.

@@ -1,5 +1,5 @@
 // WindowBoard: the quiz rules' board operations carried out on the main window's controls, each
-// change of a label's text or visibility told to the window's Announcer (announce.h).
+// change of a label's text or visibility told to the window's Announcer (announcer.h).
 //
 // Controls are found by name among the window's children, letters compared without regard to
 // case, exactly as the rules name them ("sp17", "lp17", "question", "boutonPasse"...).

@@ -8,5 +8,5 @@ if ! command -v clang-format >/dev/null; then
     echo "check-format.sh: clang-format is missing (scripts/test-packages.txt lists it)" >&2
     exit 1
 fi
-find engine look desktop about mainwindow app tests bench packaging -name '*.cpp' -o -name '*.h' | sort |
+find engine look keys screenreader desktop about mainwindow app tests bench packaging -name '*.cpp' -o -name '*.h' | sort |
     xargs clang-format --dry-run --Werror

@@ -10,9 +10,8 @@
 // offscreen platform it never is; the bridges hear every event.) What Orca itself makes of them
 // is tst_orca.py's.
 #include "accessibility.h"
-#include "announce.h"
-#include "announcer.h"
 #include "qtext.h"
+#include "screenreader.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
@@ -261,11 +260,14 @@ private slots:
     void everyControlIsInTheTree();
     void pointFindsTheTopmostControl_data();
     void pointFindsTheTopmostControl();
+    void labelCharactersLieWhereTheyAreDrawn_data();
+    void labelCharactersLieWhereTheyAreDrawn();
     void controlsTellWhatTheRulesChange_data();
     void controlsTellWhatTheRulesChange();
     void playerHearsWhatASightedPlayerReads_data();
     void playerHearsWhatASightedPlayerReads();
     void phraseHoldsTheActionsLastChange();
+    void eachPhraseComesFromTheOtherNotification();
     void noAnnouncementWithoutAScreenReader();
     void aboutWindowTree_data();
     void aboutWindowTree();
@@ -279,10 +281,17 @@ private slots:
 void tst_Accessibility::initTestCase()
 {
     ormali::prepareApplication();
-    // Offscreen no screen reader ever listens; the announcements are made all the same, for the
-    // recorder (noAnnouncementWithoutAScreenReader turns this off for a while).
+    // Offscreen Qt's bridge never becomes active, and no screen reader ever listens. The test
+    // tells the program's watch what Qt's bridge tells it when a screen reader turns up, with no
+    // session bus to say otherwise: the program then takes a screen reader to listen, and tells
+    // the recorder all it would tell one (noAnnouncementWithoutAScreenReader turns this off for
+    // a while).
     QVERIFY(!QAccessible::isActive());
-    ormali::accessibility::announceWithoutScreenReader(true);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ormali-test-bus");
+    ormali::accessibility::watchScreenReaders();
+    QVERIFY(!ormali::accessibility::screenReaderListens());
+    QAccessible::setActive(true);
+    QVERIFY(ormali::accessibility::screenReaderListens());
 }
 
 // ---- The main window's tree -----------------------------------------------------------------
@@ -560,6 +569,57 @@ void tst_Accessibility::pointFindsTheTopmostControl()
     QCOMPARE(walked, found);
 }
 
+void tst_Accessibility::labelCharactersLieWhereTheyAreDrawn_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("autoSized"); // as wide as its text: the last character ends the box
+
+    QTest::newRow("the question") << Moment::During << u"question"_s << true;
+    QTest::newRow("a label starting with a blank") << Moment::Before << u"Label2"_s << true;
+    QTest::newRow("the site address") << Moment::Before << u"Label4"_s << true;
+    QTest::newRow("a city's name, its letters set closer") << Moment::Before << u"lp39"_s << false;
+}
+
+// Catches a label read a letter at a time with its characters off their places, one late or one
+// early, as Orca's flat review and mouse review then show and find them: the first character
+// starts at the label's left edge, each next one where the one before ends (or on its last
+// column, where the letters are set closer), on the label's line; the point in the middle of each
+// is found to be that character; and a label as wide as its text ends with its last character.
+void tst_Accessibility::labelCharactersLieWhereTheyAreDrawn()
+{
+    QFETCH(Moment, moment);
+    QFETCH(QString, control);
+    QFETCH(bool, autoSized);
+
+    WindowFixture f;
+    QVERIFY(f.ready());
+    reach(f, moment);
+    TextLabel *label = f.label(control);
+    QVERIFY(label && label->isVisible());
+    QAccessibleTextInterface *text = interfaceOf(label)->textInterface();
+    QVERIFY(text);
+    const QRect box(label->mapToGlobal(QPoint(0, 0)), label->size());
+    const int count = text->characterCount();
+    QCOMPARE(count, int(label->text().size()));
+    QVERIFY(count > 1);
+    int right = box.left() - 1;
+    for (int i = 0; i < count; ++i) {
+        const QRect r = text->characterRect(i);
+        const QString where = u"character %1, \""_s.arg(i) + label->text().at(i) + u'"';
+        // Letters set closer than whole pixels may share a pixel column.
+        QVERIFY2(r.left() == right + 1 || (!autoSized && i > 0 && r.left() == right),
+                 qPrintable(where + u" starts at %1, not %2"_s.arg(r.left()).arg(right + 1)));
+        QVERIFY2(r.top() == box.top() && r.height() == box.height() && r.width() > 0,
+                 qPrintable(where));
+        QVERIFY2(text->offsetAtPoint(r.center()) == i, qPrintable(where));
+        right = r.right();
+    }
+    if (autoSized)
+        QCOMPARE(right, box.right());
+    QVERIFY(text->characterRect(count).isNull());
+}
+
 // ---- Announcements --------------------------------------------------------------------------
 
 void tst_Accessibility::controlsTellWhatTheRulesChange_data()
@@ -734,7 +794,38 @@ void tst_Accessibility::phraseHoldsTheActionsLastChange()
     const QString question =
         u"Où est "_s + ormali::toQString(ormali::city(f.asked()).name) + u" ?"_s;
     QCOMPARE(phrases(heard()), QStringList{question + u" essai n° 1."_s});
-    QCOMPARE(f.form->announcer()->lastPhrase(), question + u" essai n° 1."_s);
+}
+
+// Catches phrases said through one notification object over and over: a screen reader that keeps
+// an object's old name would say the previous phrase again. Each phrase comes from the other
+// notification than the phrase before.
+void tst_Accessibility::eachPhraseComesFromTheOtherNotification()
+{
+    WindowFixture f;
+    QVERIFY(f.ready());
+    heard().clear();
+    const QString moves = u"sepcpsvr"_s; // each says one phrase
+    for (QChar move : moves) {
+        play(f, move);
+        if (QTest::currentTestFailed())
+            return;
+        QCoreApplication::processEvents();
+    }
+    static const QRegularExpression said(u"^(announcement\\d) ObjectShow (.*)$"_s);
+    QStringList speakers, spoken;
+    for (const QString &event : heard()) {
+        const QRegularExpressionMatch m = said.match(event);
+        if (m.hasMatch()) {
+            speakers << m.captured(1);
+            spoken << m.captured(2);
+        }
+    }
+    QVERIFY2(spoken.size() == moves.size(), qPrintable(spoken.join(u" | "_s)));
+    for (qsizetype i = 1; i < speakers.size(); ++i) {
+        QVERIFY2(speakers[i] != speakers[i - 1],
+                 qPrintable(u"\""_s + spoken[i] + u"\" said by "_s + speakers[i] +
+                            u", which said \""_s + spoken[i - 1] + u"\" just before"_s));
+    }
 }
 
 // Catches announcements that cost when no screen reader listens: a whole game played without
@@ -742,7 +833,7 @@ void tst_Accessibility::phraseHoldsTheActionsLastChange()
 // they are shown, hidden, enabled or disabled, and says no phrase.
 void tst_Accessibility::noAnnouncementWithoutAScreenReader()
 {
-    ormali::accessibility::announceWithoutScreenReader(false);
+    QAccessible::setActive(false);
     WindowFixture f;
     QVERIFY(f.ready());
     heard().clear();
@@ -750,14 +841,14 @@ void tst_Accessibility::noAnnouncementWithoutAScreenReader()
         play(f, move);
     QCoreApplication::processEvents();
     const QStringList events = heard();
-    ormali::accessibility::announceWithoutScreenReader(true);
+    QAccessible::setActive(true);
     QVERIFY(!events.isEmpty()); // Qt's own
     for (const QString &event : events) {
         // The start button's new text is Qt's own announcement.
         const bool ours = event.contains(u" NameChanged"_s) || event.contains(u" TextUpdated"_s);
         QVERIFY2(!ours || event.startsWith(u"re_commencer "_s), qPrintable(u"heard: "_s + event));
     }
-    QVERIFY(f.form->announcer()->lastPhrase().isEmpty());
+    QVERIFY(phrases(events).isEmpty());
     QVERIFY(!f.form->findChild<QWidget *>(u"announcements"_s));
 }
 

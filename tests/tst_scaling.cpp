@@ -13,7 +13,6 @@
 #include "qtext.h"
 #include "tform1.h"
 
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -70,17 +69,17 @@ private:
 
     static constexpr QRgb white = 0xffffffff;
 
-    // A label's text drawn as the label draws it, at its place in the window, on white and
-    // without the clipping of its box: a picture of the window's size in device pixels.
-    QImage nameDrawnFree(const TextLabel *label) const
+    // A name label as it paints itself, at its place in the window, on white and without the
+    // clipping of its box: the label paints a region well around its box, where nothing of what
+    // it draws is cut off. A picture of the window's size in device pixels.
+    QImage nameDrawnFree(TextLabel *label) const
     {
         QImage free(m_grab.size(), QImage::Format_RGB32);
         free.setDevicePixelRatio(m_ratio);
         free.fill(white);
-        QPainter painter(&free);
-        painter.translate(label->pos());
-        label->drawText(painter);
-        painter.end();
+        const QRect around = label->rect().adjusted(-8, -8, 8, 8);
+        label->render(&free, label->pos() + around.topLeft(), QRegion(around),
+                      QWidget::DrawChildren);
         free.setDevicePixelRatio(1);
         return free;
     }

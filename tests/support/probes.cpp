@@ -62,13 +62,31 @@ QPoint inDot(int k, QPoint offset)
     return QPoint(city(k).dotLeft, city(k).dotTop) + offset;
 }
 
+namespace {
+
+// The label as it paints itself, without the window beneath, on a transparent ground.
+QImage paintedAlone(TextLabel *label)
+{
+    QImage drawn(label->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    label->render(&drawn, {}, {}, QWidget::DrawChildren);
+    return drawn;
+}
+
+} // namespace
+
 QColor inkColour(const TextLabel *label)
 {
-    QImage ink(label->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    ink.fill(Qt::transparent);
-    QPainter painter(&ink);
-    label->drawText(painter);
-    painter.end();
+    auto *painted = const_cast<TextLabel *>(label);
+    QImage ink = paintedAlone(painted);
+    // A label with a background of its own fills its box with it: its ink is seen on a
+    // transparent ground once the background is taken away, and the background is given back.
+    const QRgb ground = ink.pixel(0, 0);
+    if (qAlpha(ground) == 255) {
+        painted->setBackground(QColor());
+        ink = paintedAlone(painted);
+        painted->setBackground(QColor::fromRgb(ground));
+    }
     QRgb most = 0;
     for (int y = 0; y < ink.height(); ++y) {
         for (int x = 0; x < ink.width(); ++x) {

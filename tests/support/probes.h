@@ -40,8 +40,9 @@ QString names(const QWidget *window);
 // the centre of its circle by default.
 QPoint inDot(int k, QPoint offset = {4, 8});
 
-// The colour of a label's text as the label draws it: that of its most covered pixel of ink,
-// drawn on a transparent ground; invalid for a label without ink.
+// The colour of a label's text as the label paints itself: that of its most covered pixel of ink,
+// painted on a transparent ground (a background of the label's own taken away for the while);
+// invalid for a label without ink.
 QColor inkColour(const TextLabel *label);
 
 // The window as it is drawn now, in 32-bit RGB.

@@ -1,13 +1,12 @@
-// Whether a screen reader listens, and the two AT-SPI events that Qt 6.4 does not send itself,
-// for both windows.
+// Whether a screen reader listens, and the two AT-SPI events that Qt 6.4 does not send itself.
 //
 // Qt's bridge to the accessibility bus is active as soon as it is connected to that bus, which
 // the program asks for from its start (desktop/screenreaderstart.h), so that a screen reader
-// started later finds it: QAccessible::isActive() then holds on every desktop that runs the
-// bus, with or without a screen reader. Whether one listens is told by the bus itself, in the
-// properties IsEnabled and ScreenReaderEnabled of org.a11y.Status on the session bus, which a
-// screen reader sets when it starts (Orca sets IsEnabled). They are read without waiting once
-// the bridge is active, and followed as they change.
+// started later finds it: Qt then tells its activation observers that it is active, on every
+// desktop that runs the bus, with or without a screen reader. Whether one listens is told by
+// the bus itself, in the properties IsEnabled and ScreenReaderEnabled of org.a11y.Status on the
+// session bus, which a screen reader sets when it starts (Orca sets IsEnabled). They are read
+// without waiting once the bridge is active, and followed as they change.
 //
 // The events go out on the bridge's own connection to the accessibility bus, which Qt names
 // "a11y", with the object paths Qt gives its interfaces, as Qt's own events do; only while a

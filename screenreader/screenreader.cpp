@@ -89,17 +89,19 @@ private:
     bool m_screenReader = false;
 };
 
-// Makes the watch when Qt's bridge becomes active, and not before: without a bridge, as
-// offscreen, no D-Bus call is ever made.
+// Follows whether Qt's bridge is active, as Qt tells it, and makes the watch when it becomes
+// active, and not before: without a bridge, as offscreen, no D-Bus call is ever made.
 class Activation : public QAccessible::ActivationObserver
 {
 public:
-    void accessibilityActiveChanged(bool active) override
+    void accessibilityActiveChanged(bool isActive) override
     {
+        active = isActive;
         if (active && !watch && qApp)
             watch = new StatusWatch(qApp);
     }
 
+    bool active = false;
     QPointer<StatusWatch> watch;
 };
 
@@ -158,8 +160,7 @@ void watchScreenReaders()
 
 bool screenReaderListens()
 {
-    return QAccessible::isActive() && activation && activation->watch &&
-           activation->watch->listens();
+    return activation && activation->active && activation->watch && activation->watch->listens();
 }
 
 void sendVisibleChanged(QWidget *control)
