@@ -389,16 +389,81 @@ void TestScreens::aboutWindowCoverableByTheMainWindow()
     QVERIFY(f.about->isVisible());
 }
 
+// Two monitors side by side, the right one the primary, as ORMALI_TEST_MONITORS=2 runs it: Xorg's
+// dummy driver with its screen split by xrandr into a left and a right half.
+class TestMonitors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backOnTheMonitorOfItsPlace();
+};
+
+void TestMonitors::backOnTheMonitorOfItsPlace()
+{
+    // Catches a placement that asks the window's own screen before the screen at the place it
+    // asks for: the window system moves the window onto the right monitor, and it would be placed
+    // inside that one (at its left edge) instead of going back to (100, 5) on the left one.
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QScreen *left = QGuiApplication::screenAt(QPoint(100, 5));
+    QVERIFY(left);
+    QVERIFY(left != QGuiApplication::primaryScreen());
+    WindowFixture f;
+    QVERIFY(f.ready());
+    QCOMPARE(f.form->pos(), QPoint(100, 5));
+    const QRect right = QGuiApplication::primaryScreen()->geometry();
+    bool ok = false;
+    xdotool(
+        {"windowmove", QString::number(f.form->winId()), QString::number(right.x() + 200), "100"},
+        &ok);
+    QVERIFY(ok);
+    QTRY_COMPARE(f.form->pos(), QPoint(100, 5));
+    QTRY_COMPARE(xPosition(f.form.get()), toDevice(QPoint(100, 5)));
+    QCOMPARE(f.form->screen(), left);
+    QCOMPARE(f.about->pos(), QPoint(245, 146));
+}
+
+// Splits the X server's screen into two monitors, left and right halves, the right one primary.
+bool splitIntoTwoMonitors()
+{
+    const QString output =
+        run(QStringLiteral("xrandr"), {"--listmonitors"}).section(u' ', -1).trimmed();
+    const QStringList size = screenSize().split(u'x');
+    const int half = size.value(0).toInt() / 2, height = size.value(1).toInt();
+    // WIDTH/mm x HEIGHT/mm + X + Y, at 96 dpi.
+    auto geometry = [&](int x) {
+        return QStringLiteral("%1/%2x%3/%4+%5+0")
+            .arg(half)
+            .arg(qRound(half * 25.4 / 96))
+            .arg(height)
+            .arg(qRound(height * 25.4 / 96))
+            .arg(x);
+    };
+    bool left = false, right = false;
+    // Qt takes for primary the monitor that shows the primary output.
+    run(QStringLiteral("xrandr"), {"--setmonitor", "right", geometry(half), output}, &right);
+    run(QStringLiteral("xrandr"), {"--setmonitor", "left", geometry(0), "none"}, &left);
+    return left && right &&
+           run(QStringLiteral("xrandr"), {"--listmonitors"}).startsWith(u"Monitors: 2");
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 4 && std::strcmp(argv[1], "--panel") == 0)
         return panelMain(argc, argv);
 
+    const bool twoMonitors = qgetenv("ORMALI_TEST_MONITORS") == "2";
     XvfbServer x;
-    if (!x.start(screenSize().toStdString() + "x24"))
+    const QStringList size = screenSize().split(u'x');
+    if (twoMonitors ? !x.startXorgDummy(size.value(0).toInt(), size.value(1).toInt())
+                    : !x.start(screenSize().toStdString() + "x24"))
         return 1;
     x.useInThisProcess();
     display = QByteArray::fromStdString(x.display());
+    if (twoMonitors && !splitIntoTwoMonitors()) {
+        std::fprintf(stderr, "tst_screens: xrandr did not make two monitors\n");
+        return 1;
+    }
     if (qEnvironmentVariableIsSet("ORMALI_TEST_XFT_DPI")) {
         QProcess xrdb;
         xrdb.setProcessEnvironment(displayEnvironment());
@@ -430,8 +495,13 @@ int main(int argc, char *argv[])
     {
         QApplication app(argc, argv);
         ormali::prepareApplication();
-        TestScreens test;
-        status = QTest::qExec(&test, argc, argv);
+        if (twoMonitors) {
+            TestMonitors test;
+            status = QTest::qExec(&test, argc, argv);
+        } else {
+            TestScreens test;
+            status = QTest::qExec(&test, argc, argv);
+        }
     }
     wm.terminate();
     wm.waitForFinished(3000);

@@ -1,6 +1,6 @@
-// XvfbServer: a private X server, for what needs a real window system: activation between
-// windows, real pointer moves with their enter and leave, the desktop's opener, a window
-// manager (XDesktop), and the start-up benchmark under X11.
+// XvfbServer: a private X server (Xvfb, or Xorg's dummy driver where monitors are needed), for what
+// needs a real window system: activation between windows, real pointer moves with their enter and
+// leave, the desktop's opener, a window manager (XDesktop), and the start-up benchmark under X11.
 //
 // Xvfb picks a free display itself (-displayfd) and writes its number once it accepts clients,
 // so servers started side by side, by other tests or by other people on the machine, never
@@ -26,6 +26,11 @@ public:
     bool start(const std::string &screen = "1024x768x24",
                const std::vector<std::string> &options = {});
 
+    // Starts Xorg with its dummy driver instead, one screen of width x height at depth 24 (Debian
+    // packages xserver-xorg-core and xserver-xorg-video-dummy): unlike Xvfb, it lets xrandr
+    // split the screen into monitors (--setmonitor), as a desktop of several monitors shows.
+    bool startXorgDummy(int width, int height);
+
     // Stops the server, and removes the runtime folder useInThisProcess() made.
     void stop();
 
@@ -37,8 +42,13 @@ public:
     void useInThisProcess();
 
 private:
+    // Runs the server of that command, which writes its display number on the descriptor
+    // that "{fd}" stands for in it.
+    bool launch(std::vector<std::string> words, const char *package);
+
     pid_t m_pid = -1;
     int m_pipe = -1;
     std::string m_display;
     std::string m_runtimeDir;
+    std::string m_configDir; // Xorg's configuration and log
 };
