@@ -1,29 +1,29 @@
-// Start-up before the application object: which window system to open, and a plain message
-// when none can be opened.
+// Start-up around the application object: which window system Qt opens, and one plain line
+// where the program cannot open any.
 //
 // main() makes a Startup first, builds the QApplication from its argc() and argv(), and calls
-// fitToScreen() and displayOpened() right after. Startup
-//  - ignores SIGPIPE (sigpipe.h);
-//  - has Qt join the accessibility bus from the start, so that a screen reader started later
-//    finds the program (screenreaderstart.h);
-//  - hands Qt the platforms to try, in order (platforms.h), as its "-platform" argument, so that
-//    the choice does not leak into the programs Ormali starts;
-//  - holds Qt's start-up messages back (heldmessages.h). Should Qt give up, the displays it was
-//    to try are asked whether they accept the program (displayprobe.h): where none does, the
-//    program says so on one line in French and English that names what was tried
-//    (noDisplayMessage()) and ends with status 1, where Qt would print its advice to reinstall
-//    and abort with a core dump; where a display does but Qt has no plugin for it, it names the
-//    Debian package to install (missingPluginMessage()); otherwise Qt's own messages say what
-//    went wrong;
-//  - where the screen is smaller than the main window, starts the program again drawn smaller
-//    (fittoscreen.h);
-//  - once the display is open, watches it: losing it ends the program with the program's own
-//    line and status 1 (displayloss.h).
-// A normal start tries no connection to the display beyond Qt's own; the watch costs one look at
-// the process's open files.
+// fitToScreen() and displayOpened() right after. Before the application object, Startup
+//  - ignores SIGPIPE: a warning written to a stderr that a launcher closed fails with EPIPE
+//    instead of killing the program (QProcess gives the programs Ormali starts the default back);
+//  - has Qt join the accessibility bus from the start. Qt 6.4 asks the session bus once, when its
+//    bridge is made, whether a screen reader is on, and never follows a screen reader started
+//    later; QT_LINUX_ACCESSIBILITY_ALWAYS_ON makes the bridge join whatever the answer. It is set
+//    for the program's own start only and taken out again once the bridge has read it, so that
+//    the programs Ormali starts (the help, the links) do not inherit it; a variable the user set
+//    is left as it is. Whether a screen reader listens is then followed by look/screenreader.h;
+//  - asks the window systems what they promise: whether the X server of DISPLAY lets the program
+//    in, whether the Wayland socket takes a connection (waylandSocket()). Where neither does, the
+//    program says so on one line in French then English, naming both displays, and ends with
+//    status 1, where Qt would abort with a core dump and advice to reinstall; where only Wayland
+//    does and Qt's Wayland plugin is not installed, the line names the Debian package
+//    qt6-wayland. A platform the user chose (-platform, QT_QPA_PLATFORM) that is neither X11 nor
+//    Wayland (offscreen, vnc...) is left to Qt;
+//  - hands Qt the displays that opened, X11 first (Xwayland on a Wayland session), after the
+//    user's own choice, as its "-platform" list: Qt takes the first that works, and the choice
+//    does not leak into the programs Ormali starts.
+// Once the display is open, a display that goes away is Qt's to report: it says so and ends the
+// program with a non-zero status.
 #pragma once
-
-#include "platforms.h"
 
 #include <QPoint>
 #include <QSize>
@@ -33,37 +33,41 @@
 
 namespace ormali::startup {
 
+// The Wayland socket a client connects to: WAYLAND_DISPLAY where it is a path, else that name
+// ("wayland-0" without it) in $XDG_RUNTIME_DIR, or the name alone where XDG_RUNTIME_DIR is unset
+// (no client can reach it then).
+std::string waylandSocket();
+
 class Startup
 {
 public:
-    // argv as main() received it; it must outlive the Startup.
+    // argv as main() received it; it must outlive the Startup. May end the program, as told
+    // above.
     Startup(int argc, char **argv);
-    ~Startup();
     Startup(const Startup &) = delete;
     Startup &operator=(const Startup &) = delete;
 
-    // The arguments for the QApplication: the program's own, and the platforms to try unless
-    // the command line names them already. Qt takes its own arguments out again.
+    // The arguments for the QApplication; Qt takes its own out again.
     int &argc() { return m_argc; }
     char **argv() { return m_argv.data(); }
 
-    // The application object exists, so a display is open: Qt's messages go their usual way
-    // again, those held back first; from now on, losing the display ends the program with a
-    // line of its own (displayloss.h).
-    void displayOpened();
-
-    // Right after the application object is made, before displayOpened(): where the main window
+    // Right after the application object, before displayOpened(): where the main window
     // (`window`, asking for `wanted`) does not fit the screen, the program starts again drawn
     // smaller (fittoscreen.h), in the environment it started in.
     void fitToScreen(QSize window, QPoint wanted);
 
+    // The application object exists: Qt's accessibility bridge is made, and the variable that
+    // has it join the bus is taken out of the environment again.
+    void displayOpened();
+
 private:
-    char **m_programArgv; // as main() received it
-    Session m_session;
-    bool m_watched = false; // the display is watched for its loss (displayloss.h)
-    std::string m_platforms;
+    void takeAccessibilityVariable();
+
+    char **m_programArgv;
     std::vector<char *> m_argv;
     int m_argc = 0;
+    std::string m_platforms;
+    bool m_alwaysOnSetHere = false;
 };
 
 } // namespace ormali::startup
