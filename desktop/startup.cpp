@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,19 +30,21 @@ std::string variable(const char *name)
     return value ? value : "";
 }
 
-bool x11Opens()
+// The Wayland socket a client connects to: WAYLAND_DISPLAY where it is a path, else that name
+// ("wayland-0" without it) in $XDG_RUNTIME_DIR, or the name alone where that is unset (no client
+// can reach it then).
+std::string waylandSocket()
 {
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr); // DISPLAY, XAUTHORITY
-    const bool opens = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return opens;
+    const std::string name = variable("WAYLAND_DISPLAY").empty() ? std::string("wayland-0")
+                                                                 : variable("WAYLAND_DISPLAY");
+    const std::string runtime = variable("XDG_RUNTIME_DIR");
+    return name.front() == '/' || runtime.empty() ? name : runtime + "/" + name;
 }
 
-bool waylandOpens()
+bool waylandOpens(const std::string &path)
 {
     if (!variable("WAYLAND_SOCKET").empty())
         return true; // a connection the launcher handed over
-    const std::string path = waylandSocket();
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (path.front() != '/' || path.size() >= sizeof address.sun_path)
@@ -60,24 +63,18 @@ bool waylandOpens()
 bool waylandPluginInstalled()
 {
     const QStringList folders = QCoreApplication::libraryPaths();
-    for (const QString &folder : folders) {
-        if (!QDir(folder + u"/platforms"_qs)
-                 .entryList({u"libqwayland-*.so"_qs}, QDir::Files)
-                 .isEmpty())
-            return true;
-    }
-    return false;
+    return std::any_of(folders.begin(), folders.end(), [](const QString &folder) {
+        return !QDir(folder + u"/platforms"_qs).entryList({u"libqwayland-*.so"_qs}).isEmpty();
+    });
 }
 
 // Whether every entry of a list of Qt's ("xcb;wayland", "wayland-egl:opt") opens X11 or Wayland.
 bool onlyWindowSystems(const std::string &platforms)
 {
     const QStringList entries = QString::fromStdString(platforms).split(u';', Qt::SkipEmptyParts);
-    for (const QString &entry : entries) {
-        if (!isX11(entry.section(u':', 0, 0)) && !isWayland(entry.section(u':', 0, 0)))
-            return false;
-    }
-    return true;
+    return std::all_of(entries.begin(), entries.end(), [](const QString &entry) {
+        return isX11(entry.section(u':', 0, 0)) || isWayland(entry.section(u':', 0, 0));
+    });
 }
 
 [[noreturn]] void refuse(const std::string &french, const std::string &english)
@@ -90,14 +87,6 @@ bool onlyWindowSystems(const std::string &platforms)
 }
 
 } // namespace
-
-std::string waylandSocket()
-{
-    const std::string name = variable("WAYLAND_DISPLAY").empty() ? std::string("wayland-0")
-                                                                 : variable("WAYLAND_DISPLAY");
-    const std::string runtime = variable("XDG_RUNTIME_DIR");
-    return name.front() == '/' || runtime.empty() ? name : runtime + "/" + name;
-}
 
 Startup::Startup(int argc, char **argv) : m_programArgv(argv), m_argv(argv, argv + argc)
 {
@@ -113,9 +102,12 @@ Startup::Startup(int argc, char **argv) : m_programArgv(argv), m_argv(argv, argv
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             chosen = argv[++i];
     }
-    const bool x11 = x11Opens(), wayland = waylandOpens();
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr); // DISPLAY, XAUTHORITY
+    const bool x11 = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    const std::string display = variable("DISPLAY"), socket = waylandSocket();
+    const bool wayland = waylandOpens(socket);
     if (onlyWindowSystems(chosen)) {
-        const std::string display = variable("DISPLAY"), socket = waylandSocket();
         if (!x11 && !wayland) {
             refuse((display.empty() ? " (X11, DISPLAY non défini" : " (X11 « " + display + " »") +
                        ", Wayland « " + socket + " »)",
