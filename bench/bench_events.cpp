@@ -21,7 +21,7 @@
 #include "handoffs.h"
 #include "layout.h"
 #include "screenreader.h"
-#include "screenreaderstart.h"
+#include "startup.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -173,9 +173,9 @@ int main(int argc, char *argv[])
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ormali-bench-bus");
     // As the program starts: joined to the accessibility bus where there is one (on a desktop:
     // bench/on_desktop.py).
-    ormali::startup::joinAccessibilityBusAlways();
-    QApplication app(argc, argv);
-    ormali::startup::accessibilityBridgeMade();
+    ormali::startup::Startup startup(argc, argv);
+    QApplication app(startup.argc(), startup.argv());
+    startup.displayOpened();
     int games = 400;
     bool announce = false;
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,7 @@
 #include "coveringwindow.h"
 
+#include "windowsystem.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -64,9 +66,7 @@ bool coveredOnX11(const QWidget *window, QPoint pos)
 
 bool coveredAt(const QWidget *window, QPoint pos)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return coveredOnX11(window, pos);
-    return false;
+    return onX11() && coveredOnX11(window, pos);
 }
 
 } // namespace ormali

@@ -17,8 +17,10 @@ namespace {
 constexpr char userFactorKept[] = "ORMALI_USER_SCALE_FACTOR";
 constexpr char unset[] = "-";
 
-} // namespace
-
+// The largest factor, at most 1, by which a window of size `window` is to be drawn smaller to
+// lie entirely in an area of size `available` (both in logical pixels); 1 where it fits as it
+// is. Qt rounds the area's logical size and the window's place to whole pixels, which may cost
+// up to a pixel and a half: the factor is taken for an area that much smaller on each axis.
 double fittingFactor(QSize available, QSize window)
 {
     if (available.isEmpty() || window.isEmpty())
@@ -27,6 +29,14 @@ double fittingFactor(QSize available, QSize window)
     const double down = (available.height() - 1.5) / window.height();
     return std::clamp(std::min(across, down), 0.01, 1.0);
 }
+
+// The environment of a program started again, drawn smaller: QT_SCALE_FACTOR for Qt, and the
+// user's own (ORMALI_USER_SCALE_FACTOR, "-" where it was unset) for the programs Ormali starts.
+struct ScaledEnvironment
+{
+    QByteArray scaleFactor;
+    QByteArray kept;
+};
 
 ScaledEnvironment scaledEnvironment(const char *userFactor, double factor)
 {
@@ -37,6 +47,8 @@ ScaledEnvironment scaledEnvironment(const char *userFactor, double factor)
     return {QByteArray::number(user * factor, 'g', 6),
             userFactor ? QByteArray(userFactor) : QByteArray(unset)};
 }
+
+} // namespace
 
 void fitToScreen(char **argv, QSize window, QPoint wanted,
                  const std::function<void()> &beforeStartingAgain)

@@ -18,7 +18,6 @@
 // cannot be helped; the window then shows from the top of the usable area (placement.h).
 #pragma once
 
-#include <QByteArray>
 #include <QPoint>
 #include <QSize>
 
@@ -26,31 +25,16 @@
 
 namespace ormali::startup {
 
-// The largest factor, at most 1, by which a window of size `window` is to be drawn smaller to
-// lie entirely in an area of size `available` (both in logical pixels); 1 where it fits as it
-// is. Qt rounds the area's logical size and the window's place to whole pixels, which may cost
-// up to a pixel and a half: the factor is taken for an area that much smaller on each axis.
-// Never 0 or less: an empty area gives 1.
-double fittingFactor(QSize available, QSize window);
-
-// The environment of a program started again, drawn smaller: QT_SCALE_FACTOR for Qt, and the
-// user's own QT_SCALE_FACTOR kept aside (ORMALI_USER_SCALE_FACTOR, "-" where it was unset) so
-// that the programs Ormali starts get it back. `userFactor` is the user's QT_SCALE_FACTOR, or
-// null where it is unset; a value that is no positive number counts as 1, as for Qt.
-struct ScaledEnvironment
-{
-    QByteArray scaleFactor; // for QT_SCALE_FACTOR
-    QByteArray kept;        // for ORMALI_USER_SCALE_FACTOR
-};
-ScaledEnvironment scaledEnvironment(const char *userFactor, double factor);
-
 // Call right after the application object is made, before any window. In a program started
 // again, drawn smaller, gives the environment the user's QT_SCALE_FACTOR back and returns.
 // Otherwise, where a window of size `window` asking for `wanted` does not fit the usable area of
 // the screen at `wanted` (or the primary one) and the screen draws the program at more than one
 // device pixel per pixel, starts the program again drawn smaller, down to one device pixel per
-// pixel at the least: `argv` as main() received it. Returns where the window fits, and where the
-// program could not be started again (it then shows at the desktop's scale).
+// pixel at the least: `argv` as main() received it. The program started again gets
+// QT_SCALE_FACTOR multiplied by the factor (a value of the user's that is no positive number
+// counts as 1, as for Qt), and the user's own kept aside for what it starts. Returns where the
+// window fits, and where the program could not be started again (it then shows at the desktop's
+// scale).
 // `beforeStartingAgain` puts back what the program changed in its environment.
 void fitToScreen(char **argv, QSize window, QPoint wanted,
                  const std::function<void()> &beforeStartingAgain = {});

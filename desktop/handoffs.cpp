@@ -2,19 +2,10 @@
 
 #include "config.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusUnixFileDescriptor>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QWindow>
 
 #include <climits>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace ormali::desktop {
@@ -25,17 +16,6 @@ Opener &replacement()
 {
     static Opener opener;
     return opener;
-}
-
-// Inside a Snap or a Flatpak the desktop's opener is reached through the desktop portal. These
-// are the signs Qt itself reads: SNAP in the environment, or the flatpak-info file that Flatpak
-// puts at the root of the sandbox and in its runtime folder.
-bool sandboxed()
-{
-    if (qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
-        return true;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && ::access((runtime + "/flatpak-info").constData(), F_OK) == 0;
 }
 
 // The desktop's own opener, xdg-open, with the target as its one argument and no shell, started
@@ -57,57 +37,6 @@ void launch(const QUrl &target)
     process.startDetached();
 }
 
-// The portal's name for the window that has the focus, so that a chooser it shows stands over
-// that window.
-QString parentWindow()
-{
-    QWindow *focus = QGuiApplication::focusWindow();
-    if (focus && QGuiApplication::platformName() == QLatin1String("xcb"))
-        return QStringLiteral("x11:") + QString::number(focus->winId(), 16);
-    return {};
-}
-
-// Asks the desktop portal to open target, without waiting for its answer: a portal that never
-// answers would otherwise hold the window for the 25 s of a D-Bus timeout. Where no portal
-// answers the call (none on the bus, or one that refuses it), xdg-open is tried instead, as Qt
-// does; a portal that took the call and did not answer in time is not asked again, since an
-// opening half a minute after the key press would only surprise.
-void askPortal(const QUrl &target)
-{
-    if (!QCoreApplication::instance())
-        return; // nowhere to hear the answer
-    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
-    const QString interface = QStringLiteral("org.freedesktop.portal.OpenURI");
-    QDBusMessage call;
-    if (target.isLocalFile()) {
-        // The portal is handed the file, not its name, which means nothing outside the sandbox.
-        // O_PATH opens without reading, so a FIFO or a device there cannot hold the window.
-        const QByteArray name =
-            QByteArray::fromPercentEncoding(target.path(QUrl::FullyEncoded).toLatin1());
-        const int fd = ::open(name.constData(), O_PATH | O_CLOEXEC);
-        if (fd < 0)
-            return; // no file, nothing the portal could open either
-        QDBusUnixFileDescriptor file;
-        file.giveFileDescriptor(fd);
-        call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("OpenFile"));
-        call << parentWindow() << QVariant::fromValue(file) << QVariantMap();
-    } else {
-        call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("OpenURI"));
-        call << parentWindow() << QString::fromLatin1(target.toEncoded()) << QVariantMap();
-    }
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call),
-                                                QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [target](QDBusPendingCallWatcher *answer) {
-                         answer->deleteLater();
-                         const QDBusError::ErrorType error = answer->error().type();
-                         if (answer->isError() && error != QDBusError::NoReply &&
-                             error != QDBusError::Timeout && error != QDBusError::TimedOut)
-                             launch(target);
-                     });
-}
-
 } // namespace
 
 void open(const QUrl &target)
@@ -116,8 +45,6 @@ void open(const QUrl &target)
         return; // nothing to hand over, as for the help where the current folder is unknown
     if (replacement())
         replacement()(target);
-    else if (sandboxed())
-        askPortal(target);
     else
         launch(target);
 }

@@ -1,8 +1,6 @@
 // Hand-offs to the desktop: the help file and the web and mail addresses are opened by the
-// desktop's default application, without waiting and without reporting whether it worked.
-// Outside a sandbox they go to the desktop's opener, xdg-open, which gets none of the program's
-// standard streams; inside a Snap or a Flatpak, to the desktop portal, whose answer is not
-// waited for.
+// desktop's default application, without waiting and without reporting whether it worked: they
+// go to the desktop's opener, xdg-open, which gets none of the program's standard streams.
 #pragma once
 
 #include <QString>

@@ -14,16 +14,6 @@ namespace ormali {
 
 namespace {
 
-bool onX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-bool onWayland()
-{
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -150,6 +140,26 @@ private:
 };
 
 } // namespace
+
+bool isX11(QStringView platform)
+{
+    return platform.compare(u"xcb", Qt::CaseInsensitive) == 0;
+}
+
+bool isWayland(QStringView platform)
+{
+    return platform.startsWith(u"wayland", Qt::CaseInsensitive);
+}
+
+bool onX11()
+{
+    return isX11(QGuiApplication::platformName());
+}
+
+bool onWayland()
+{
+    return isWayland(QGuiApplication::platformName());
+}
 
 void attachAboutWindow(QWidget *about, QWidget *mainWindow)
 {

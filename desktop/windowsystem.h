@@ -14,9 +14,21 @@
 //  - Other platforms (offscreen and the like): nothing.
 #pragma once
 
+#include <QStringView>
+
 class QWidget;
 
 namespace ormali {
+
+// Whether a platform of Qt's, by its name ("xcb"; "wayland", "wayland-egl"...; as
+// QGuiApplication::platformName() or an entry of QT_QPA_PLATFORM gives it), opens an X11 or a
+// Wayland display.
+bool isX11(QStringView platform);
+bool isWayland(QStringView platform);
+
+// The same for the platform the application opened; false before the application object.
+bool onX11();
+bool onWayland();
 
 // Ties the About window to the main window as told above; both top-level widgets, `about`
 // hidden. Call once.

@@ -1,7 +1,7 @@
 // Whether a screen reader listens, and the two AT-SPI events that Qt 6.4 does not send itself.
 //
 // Qt's bridge to the accessibility bus is active as soon as it is connected to that bus, which
-// the program asks for from its start (desktop/screenreaderstart.h), so that a screen reader
+// the program asks for from its start (desktop/startup.h), so that a screen reader
 // started later finds it: Qt then tells its activation observers that it is active, on every
 // desktop that runs the bus, with or without a screen reader. Whether one listens is told by
 // the bus itself, in the properties IsEnabled and ScreenReaderEnabled of org.a11y.Status on the

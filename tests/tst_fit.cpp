@@ -124,6 +124,7 @@ private slots:
     void initTestCase();
     void drawnAsLargeAsTheUsableAreaHolds();
     void programsStartedGetTheUsersFactor();
+    void programsStartedGetNoAccessibilityVariable();
     void gameEndsByRealClicksOnEveryDotCentre();
     void aboutWindowAtItsPlaceOverTheMainWindow();
     void unchangedWhereTheWindowFits();
@@ -199,6 +200,16 @@ void TestFit::programsStartedGetTheUsersFactor()
     QCOMPARE(qgetenv("QT_SCALE_FACTOR"), user);
     QCOMPARE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"), !user.isEmpty());
     QVERIFY(!qEnvironmentVariableIsSet("ORMALI_USER_SCALE_FACTOR"));
+}
+
+void TestFit::programsStartedGetNoAccessibilityVariable()
+{
+    // Catches the variable that has Qt join the accessibility bus from the start passed on to
+    // what the program starts (the help's text viewer, the browser of the links), which would
+    // then join the bus too: the program started again drawn smaller must find the environment
+    // as the first one found it, without it, and take it out once its own bridge is made. The
+    // desktop's session sets none here (runOnADesktop()).
+    QVERIFY(!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
 }
 
 void TestFit::gameEndsByRealClicksOnEveryDotCentre()
@@ -349,8 +360,9 @@ int runOnADesktop(int argc, char **argv)
             return 1;
         }
     }
-    // The program sees the user's factor, if any.
+    // The program sees the user's factor, if any, and no accessibility variable of the user's.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s);
     if (qEnvironmentVariableIsSet("ORMALI_TEST_USER_SCALE"))
         env.insert(u"QT_SCALE_FACTOR"_s, qEnvironmentVariable("ORMALI_TEST_USER_SCALE"));
     else

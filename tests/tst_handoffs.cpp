@@ -1,10 +1,8 @@
 // The hand-offs to the desktop in hostile surroundings: a current folder that was deleted, one
-// whose path is longer than PATH_MAX or not UTF-8, an opener whose children outlive it, and a
-// sandbox whose desktop portal never answers. Each case goes through the real windows (F1, the
-// site link, the About window's links) to the real hand-off, which meets a stand-in opener
-// ("xdg-open" first on the PATH, recording what it is given) and, for the sandbox, a stand-in
-// portal on a private session bus (tests/silentportal.cpp). The test runs on its own X server
-// and its own session bus, both started before the application.
+// whose path is longer than PATH_MAX or not UTF-8, and an opener whose children outlive it. Each
+// case goes through the real windows (F1, the site link, the About window's links) to the real
+// hand-off, which meets a stand-in opener ("xdg-open" first on the PATH, recording what it is
+// given). The test runs on its own X server, started before the application.
 #include "guards.h"
 #include "handoffs.h"
 #include "tform1.h"
@@ -23,11 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -199,54 +193,16 @@ private:
     qint64 m_worst = 0;
 };
 
-// A stand-in desktop portal (silentportal) on the test's session bus, for as long as it lives.
-class PortalStandIn
-{
-public:
-    PortalStandIn()
-    {
-        m_process.setProgram(QStringLiteral(ORMALI_SILENT_PORTAL));
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.start();
-    }
-    ~PortalStandIn()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    bool ready()
-    {
-        return QTest::qWaitFor([this] { return lines().contains("ready"); }, 10000);
-    }
-    // The calls it was given, one line each (tests/silentportal.cpp).
-    QByteArrayList calls() { return lines().mid(1); }
-
-private:
-    QByteArrayList lines()
-    {
-        m_seen += m_process.readAllStandardOutput();
-        QByteArrayList all = m_seen.split('\n');
-        all.removeLast(); // after the last newline
-        return all;
-    }
-    QProcess m_process;
-    QByteArray m_seen;
-};
-
 enum class Action { F1, SiteLink, MailLink, MapLink };
 enum class Folder { ShellSigns, Deleted, TooLong, Latin1 };
-enum class Sandbox { None, Snap, Flatpak };
-enum class Reaches { Nothing, Opener, Portal };
+enum class Reaches { Nothing, Opener };
 
 // One case: what the player does, where, and where the target should arrive.
 struct Case
 {
     Action action = Action::F1;
     Folder folder = Folder::ShellSigns; // the current folder
-    Sandbox sandbox = Sandbox::None;
-    bool portal = false;            // a stand-in portal that never answers is on the bus
-    bool childHoldsStreams = false; // the opener starts a child that outlives it
+    bool childHoldsStreams = false;     // the opener starts a child that outlives it
     Reaches reaches = Reaches::Opener;
 };
 
@@ -291,7 +247,6 @@ mv "$log.part" "$log"
 )");
     opener.close();
     QVERIFY(opener.setPermissions(opener.permissions() | QFile::ExeOwner));
-    QVERIFY2(QFile::exists(QStringLiteral(ORMALI_SILENT_PORTAL)), ORMALI_SILENT_PORTAL);
 }
 
 void TestHandoffs::handOffs_data()
@@ -300,7 +255,6 @@ void TestHandoffs::handOffs_data()
 
     using A = Action;
     using F = Folder;
-    using S = Sandbox;
     using R = Reaches;
     auto row = [](const char *name, Case c) { QTest::newRow(name) << c; };
     row("F1, folder with blanks and shell signs", {});
@@ -312,21 +266,6 @@ void TestHandoffs::handOffs_data()
         {.action = A::SiteLink, .childHoldsStreams = true});
     row("mail link, opener's child holds the streams",
         {.action = A::MailLink, .childHoldsStreams = true});
-    row("F1 in a Snap, portal never answers",
-        {.sandbox = S::Snap, .portal = true, .reaches = R::Portal});
-    row("F1 in a Flatpak, portal never answers",
-        {.sandbox = S::Flatpak, .portal = true, .reaches = R::Portal});
-    row("F1 in a Snap, Latin-1 folder, portal never answers",
-        {.folder = F::Latin1, .sandbox = S::Snap, .portal = true, .reaches = R::Portal});
-    row("F1 in a Snap, deleted folder",
-        {.folder = F::Deleted, .sandbox = S::Snap, .portal = true, .reaches = R::Nothing});
-    row("site link in a Snap, portal never answers",
-        {.action = A::SiteLink, .sandbox = S::Snap, .portal = true, .reaches = R::Portal});
-    row("mail link in a Flatpak, portal never answers",
-        {.action = A::MailLink, .sandbox = S::Flatpak, .portal = true, .reaches = R::Portal});
-    row("map link in a Snap, portal never answers",
-        {.action = A::MapLink, .sandbox = S::Snap, .portal = true, .reaches = R::Portal});
-    row("F1 in a Snap without a portal: the opener", {.sandbox = S::Snap});
 }
 
 void TestHandoffs::handOffs()
@@ -334,29 +273,19 @@ void TestHandoffs::handOffs()
     // Catches a hand-off that names a file at the root of the disk where the current folder is
     // unknown, one that garbles a folder's name that is not UTF-8, an opener that is given the
     // program's own stdout and stderr (a script reading them then waits until the opened editor
-    // closes), a window that freezes while a sandbox's portal does not answer, and any target
-    // that reaches the wrong place, twice, or as more than one argument.
+    // closes), a window that freezes during the hand-off, and any target that reaches the wrong
+    // place, twice, or as more than one argument.
     QFETCH(Case, c);
-    const auto [action, folder, sandbox, portal, childHoldsStreams, reaches] = c;
+    const auto [action, folder, childHoldsStreams, reaches] = c;
 
     ScratchFolder scratch;
-    QTemporaryDir runtime; // the sandbox's runtime folder, where a Flatpak leaves flatpak-info
-    QVERIFY(scratch.isValid() && runtime.isValid());
+    QVERIFY(scratch.isValid());
     const QByteArray log = scratch.path() + "/opened";
     CurrentFolderGuard folderBack;
     EnvironmentGuard path("PATH", QFile::encodeName(m_bin.path()) + ':' + qgetenv("PATH"));
     EnvironmentGuard logName("ORMALI_OPENER_LOG", log);
     EnvironmentGuard child("ORMALI_OPENER_CHILD",
                            childHoldsStreams ? std::optional<QByteArray>("1") : std::nullopt);
-    EnvironmentGuard snap("SNAP", sandbox == Sandbox::Snap
-                                      ? std::optional<QByteArray>("/snap/ormali/1")
-                                      : std::nullopt);
-    std::optional<EnvironmentGuard> flatpak;
-    if (sandbox == Sandbox::Flatpak) {
-        QVERIFY(writeFile(QFile::encodeName(runtime.filePath(u"flatpak-info"_s)),
-                          "[Application]\nname=org.example.Ormali\n"));
-        flatpak.emplace("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    }
     // Whatever happens, the opener's long-lived child goes with the case.
     auto killChild = qScopeGuard([&log] {
         QFile pid(QString::fromLocal8Bit(log + ".child"));
@@ -391,12 +320,6 @@ void TestHandoffs::handOffs()
         QVERIFY(writeFile("Ormali.txt", "Aide\n"));
         break;
     }
-    }
-
-    std::optional<PortalStandIn> portalStandIn;
-    if (portal) {
-        portalStandIn.emplace();
-        QVERIFY2(portalStandIn->ready(), "the stand-in portal did not start");
     }
 
     TForm2 about;
@@ -439,9 +362,6 @@ void TestHandoffs::handOffs()
     case Reaches::Opener:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(logFile), 10000);
         break;
-    case Reaches::Portal:
-        QTRY_VERIFY_WITH_TIMEOUT(!portalStandIn->calls().isEmpty(), 10000);
-        break;
     case Reaches::Nothing:
         break;
     }
@@ -450,9 +370,9 @@ void TestHandoffs::handOffs()
     if (output)
         output->restore();
     qInfo("%s: the event loop stalled %lld ms at most", QTest::currentDataTag(), stalled);
-    // A freeze, not a speed: a call that waits for the portal stalls the window for the 25 s of
-    // D-Bus's timeout, against some tens of milliseconds for one that does not; the bound leaves
-    // room for a loaded machine and the sanitizers.
+    // A freeze, not a speed: a hand-off that waits for the opener (or what it opens) stalls the
+    // window for as long, against some tens of milliseconds for one that does not; the bound
+    // leaves room for a loaded machine and the sanitizers.
     QVERIFY2(stalled < 10000, "the window froze during the hand-off");
 
     // What the opener was given: the arguments of each of its runs.
@@ -467,7 +387,6 @@ void TestHandoffs::handOffs()
     QByteArrayList handed;
     for (const QByteArrayList &run : runs)
         handed << run.join(' ');
-    const QByteArrayList portalCalls = portalStandIn ? portalStandIn->calls() : QByteArrayList();
     QString target;
     switch (action) {
     case Action::F1:
@@ -486,8 +405,6 @@ void TestHandoffs::handOffs()
     switch (reaches) {
     case Reaches::Nothing:
         QVERIFY2(handed.isEmpty(), ("the opener was given " + handed.join(' ')).constData());
-        QVERIFY2(portalCalls.isEmpty(),
-                 ("the portal was asked " + portalCalls.join('\n')).constData());
         break;
     case Reaches::Opener:
         QCOMPARE(handed.size(), 1);
@@ -501,24 +418,6 @@ void TestHandoffs::handOffs()
         } else {
             QCOMPARE(QUrl(QString::fromLatin1(handed.first())), QUrl(target));
         }
-        QVERIFY2(portalCalls.isEmpty(),
-                 ("the portal was asked " + portalCalls.join('\n')).constData());
-        break;
-    case Reaches::Portal:
-        QCOMPARE(portalCalls.size(), 1);
-        if (action == Action::F1) {
-            // The portal is handed the file itself, open: outside the sandbox its path may
-            // mean nothing.
-            const QByteArray call = portalCalls.first();
-            QVERIFY2(call.startsWith("OpenURI.OpenFile ") && call.contains(" fd:"),
-                     call.constData());
-            QCOMPARE(QByteArray::fromPercentEncoding(call.mid(call.indexOf(" fd:") + 4)), help);
-        } else {
-            const QByteArrayList words = portalCalls.first().split(' ');
-            QCOMPARE(words.first(), QByteArray("OpenURI.OpenURI"));
-            QCOMPARE(QUrl(QString::fromUtf8(words.last())), QUrl(target));
-        }
-        QVERIFY2(handed.isEmpty(), ("the opener was given " + handed.join(' ')).constData());
         break;
     }
 
@@ -532,73 +431,13 @@ void TestHandoffs::handOffs()
     QVERIFY2(!QFile::exists(u"pris"_s), "a shell ran the target");
 }
 
-// A private session bus (dbus-daemon), for as long as it lives; DBUS_SESSION_BUS_ADDRESS names
-// it. Started before the application, whose session bus is fixed at its first use.
-class SessionBus
-{
-public:
-    SessionBus()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM); // the bus goes with the test, even when it dies
-            ::close(fds[0]);
-            const int devNull = ::open("/dev/null", O_RDWR);
-            ::dup2(devNull, STDIN_FILENO);
-            ::dup2(devNull, STDOUT_FILENO);
-            ::dup2(devNull, STDERR_FILENO);
-            const std::string print = "--print-address=" + std::to_string(fds[1]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", print.c_str(),
-                     static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        QByteArray address;
-        pollfd p{fds[0], POLLIN, 0};
-        while (m_pid > 0 && !address.contains('\n') && ::poll(&p, 1, 20000) > 0) {
-            char buffer[256];
-            const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            address.append(buffer, count);
-        }
-        ::close(fds[0]);
-        if (address.contains('\n'))
-            qputenv("DBUS_SESSION_BUS_ADDRESS", address.left(address.indexOf('\n')));
-        else
-            std::fprintf(stderr, "could not start dbus-daemon (Debian package dbus-daemon)\n");
-    }
-    ~SessionBus()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    SessionBus(const SessionBus &) = delete;
-    SessionBus &operator=(const SessionBus &) = delete;
-
-    bool isRunning() const { return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"); }
-
-private:
-    pid_t m_pid = -1;
-};
-
-// The X server and the session bus outlive the application; the bus is the test's own, so that
-// the stand-in portal is the only one there and no real desktop is reached.
+// The X server outlives the application.
 int main(int argc, char **argv)
 {
     XvfbServer server;
     if (!server.start())
         return 1;
     server.useInThisProcess();
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    SessionBus bus;
-    if (!bus.isRunning())
-        return 1;
     QApplication app(argc, argv);
     TestHandoffs tc;
     QTEST_SET_MAIN_SOURCE_PATH
