@@ -1,7 +1,6 @@
 // The main window, driven headless through its window handle: layout, drawing, mouse delivery,
 // keyboard and focus, context menu, activation, and whole games played by clicking.
 #include "fakeboard.h"
-#include "layout.h"
 #include "probes.h"
 #include "qtext.h"
 #include "windowfixture.h"
@@ -9,10 +8,11 @@
 #include <QAction>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using ormali::cityCount;
-namespace layout = ormali::layout;
+using namespace Qt::StringLiterals;
 
 class tst_MainWindow : public QObject
 {
@@ -23,6 +23,7 @@ private slots:
 
     void initialLayout_data();
     void initialLayout();
+    void fixedControlsStackAsListed();
     void startState();
     void builtInFacesAreRegistered();
     void cityControlsFollowTheCatalogue();
@@ -74,74 +75,261 @@ void tst_MainWindow::initTestCase()
 
 // ---- Layout ---------------------------------------------------------------------------------
 
+namespace {
+
+// One fixed control as the player sees it when the window opens, written out here apart from
+// the window's own layout table, so that a slip in that table shows as a difference.
+struct ControlRow
+{
+    enum Kind { Picture, Circle, Label, Button };
+    const char *name = "";
+    Kind kind = Label;
+    QPoint topLeft;
+    // A label's size is its text's width, measured once (the built-in face, with its hinting
+    // pinned, sets every text alike on every machine), and its line height: 13, 16 or 20.
+    QSize size;
+    QString text = {};
+    int pixelSize = 11; // characters of 11, 13 or 16 pixels: 8, 10 or 12 points
+    bool bold = false;
+    QColor colour = Qt::black; // of the text, or a circle's fill
+    QColor ground = {};        // a label's opaque background; invalid: transparent
+    bool visible = true;
+    bool enabled = true;
+    bool hand = false;
+    bool closeGlyph = false;
+};
+
+const QColor blue(0, 0, 255), red(255, 0, 0), navy(0, 0, 128), yellow(255, 255, 0), lime(0, 255, 0);
+
+// Every fixed control, bottom of the stack first.
+const QList<ControlRow> &fixedControlsAsOpened()
+{
+    using C = ControlRow;
+    static const QList<ControlRow> rows{
+        {.name = "Europe", .kind = C::Picture, .topLeft = {0, -1}, .size = {778, 564}},
+        {.name = "question",
+         .topLeft = {4, 342},
+         .size = {56, 20},
+         .text = u"Europe"_s,
+         .pixelSize = 16,
+         .bold = true,
+         .colour = blue,
+         .visible = false},
+        {.name = "messageerreur",
+         .topLeft = {4, 514},
+         .size = {102, 13},
+         .text = u"Nombre d'erreurs : "_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        {.name = "Nbrerreur",
+         .topLeft = {113, 514},
+         .size = {6, 13},
+         .text = u"0"_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        {.name = "Logo", .kind = C::Picture, .topLeft = {6, 423}, .size = {32, 32}, .hand = true},
+        // An empty text measures as one blank.
+        {.name = "pays_a_voir",
+         .topLeft = {505, 41},
+         .size = {3, 13},
+         .bold = true,
+         .ground = yellow,
+         .visible = false},
+        {.name = "Shape1",
+         .kind = C::Circle,
+         .topLeft = {219, 543},
+         .size = {9, 17},
+         .colour = blue,
+         .hand = true},
+        {.name = "Label1",
+         .topLeft = {0, 543},
+         .size = {199, 13},
+         .text = u" Pour répondre, cliquer sur les points "_s,
+         .bold = true,
+         .colour = navy,
+         .visible = false},
+        {.name = "Shape2",
+         .kind = C::Circle,
+         .topLeft = {233, 543},
+         .size = {9, 17},
+         .colour = yellow,
+         .hand = true},
+        {.name = "Label2",
+         .topLeft = {22, 79},
+         .size = {86, 13},
+         .text = u" bonne réponse "_s,
+         .bold = true,
+         .colour = navy},
+        {.name = "Shape3",
+         .kind = C::Circle,
+         .topLeft = {10, 77},
+         .size = {9, 17},
+         .colour = lime,
+         .hand = true},
+        {.name = "Shape4",
+         .kind = C::Circle,
+         .topLeft = {11, 63},
+         .size = {9, 17},
+         .colour = red,
+         .hand = true},
+        {.name = "Label3",
+         .topLeft = {23, 64},
+         .size = {176, 13},
+         .text = u" réponse donnée par l'ordinateur "_s,
+         .bold = true,
+         .colour = navy},
+        {.name = "essai",
+         .topLeft = {5, 496},
+         .size = {49, 16},
+         .text = u"essai n°"_s,
+         .pixelSize = 13,
+         .bold = true,
+         .colour = red},
+        {.name = "messagereussi",
+         .topLeft = {4, 530},
+         .size = {163, 13},
+         .text = u"Nombre de bonnes réponses : "_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        {.name = "nbrreussi",
+         .topLeft = {177, 530},
+         .size = {6, 13},
+         .text = u"0"_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        // The width of the default site address.
+        {.name = "Label4",
+         .topLeft = {6, 407},
+         .size = {142, 13},
+         .text = ormali::desktop::siteAddress(),
+         .bold = true,
+         .hand = true},
+        {.name = "re_commencer",
+         .kind = C::Button,
+         .topLeft = {1, 4},
+         .size = {88, 25},
+         .text = u"&Commencer"_s,
+         .hand = true},
+        {.name = "boutonPasse",
+         .kind = C::Button,
+         .topLeft = {1, 34},
+         .size = {88, 25},
+         .text = u"Je &passe"_s,
+         .colour = yellow,
+         .enabled = false,
+         .hand = true},
+        {.name = "boutonVoir",
+         .kind = C::Button,
+         .topLeft = {491, 7},
+         .size = {107, 25},
+         .text = u"&Voir"_s,
+         .enabled = false,
+         .hand = true},
+        {.name = "BitBtn1",
+         .kind = C::Button,
+         .topLeft = {7, 279},
+         .size = {75, 25},
+         .text = u"&Fermer"_s,
+         .hand = true,
+         .closeGlyph = true},
+        {.name = "Button1",
+         .kind = C::Button,
+         .topLeft = {7, 309},
+         .size = {75, 25},
+         .text = u"à propos..."_s,
+         .colour = blue,
+         .hand = true},
+    };
+    return rows;
+}
+
+// The colour of a label's ground: its bottom-left pixel, below the ink of its first letter,
+// drawn alone on a transparent image; invalid where the label lets what lies beneath show.
+QColor groundOf(TextLabel *label)
+{
+    QImage image(label->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    label->render(&image, {}, {}, QWidget::RenderFlags());
+    const QColor c = image.pixelColor(0, label->height() - 1);
+    return c.alpha() == 0 ? QColor() : c;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ControlRow)
+
 void tst_MainWindow::initialLayout_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("width"); // a label's width at start; 0 for the other controls
-
-    // The labels' widths were measured once: the built-in face, with its hinting pinned, sets
-    // every text alike on every machine. Label4's is that of the default site address.
-    const QHash<QString, int> widths{
-        {"question", 56},       {"messageerreur", 102}, {"Nbrerreur", 6}, {"pays_a_voir", 3},
-        {"Label1", 199},        {"Label2", 86},         {"Label3", 176},  {"essai", 49},
-        {"messagereussi", 163}, {"nbrreussi", 6},       {"Label4", 142},
-    };
-    for (const layout::FixedControl &row : layout::fixedControls())
-        QTest::newRow(qPrintable(row.name)) << row.name << widths.value(row.name);
+    QTest::addColumn<ControlRow>("row");
+    for (const ControlRow &row : fixedControlsAsOpened())
+        QTest::newRow(row.name) << row;
 }
 
 void tst_MainWindow::initialLayout()
 {
-    // Catches a control built otherwise than its row of the layout says: misplaced, mis-sized,
-    // in the wrong font or colour, in the wrong initial state; and a label that does not take
-    // the width of its text.
-    QFETCH(QString, name);
-    QFETCH(int, width);
-    const layout::FixedControl &row = layout::fixedControl(name);
-
+    // Catches a control that opens otherwise than the player is meant to see it: misplaced or
+    // mis-sized (a slip in the layout's table), of the wrong kind, text, font, colour or
+    // ground, in the wrong initial state; and a label that does not take the width of its text.
+    QFETCH(ControlRow, row);
     WindowFixture f;
     QVERIFY(f.ready());
-    QWidget *w = f.control(name);
+    QWidget *w = f.control(QString::fromLatin1(row.name));
     QVERIFY(w);
-    QCOMPARE(w->pos(), row.geometry.topLeft());
-    // Characters of 11, 13 and 16 pixels on lines of 13, 16 and 20.
-    const int pixelSize = row.textSize == ormali::TextSize::Small    ? 11
-                          : row.textSize == ormali::TextSize::Medium ? 13
-                                                                     : 16;
-    const int lineHeight = row.textSize == ormali::TextSize::Small    ? 13
-                           : row.textSize == ormali::TextSize::Medium ? 16
-                                                                      : 20;
-    // Without a colour of its own, a text has the palette's, black.
-    const QColor colour = row.colour.isValid() ? row.colour : QColor(Qt::black);
+    QCOMPARE(w->pos(), row.topLeft);
     if (auto *label = qobject_cast<TextLabel *>(w)) {
-        QCOMPARE(row.kind, layout::Kind::Label);
+        QCOMPARE(row.kind, ControlRow::Label);
         QCOMPARE(label->text(), row.text);
         if (!label->text().isEmpty())
-            QCOMPARE(ormali::testing::inkColour(label), colour);
-        QCOMPARE(label->height(), lineHeight);
-        if (name != u"Label4" || ormali::desktop::siteAddress() == u"https://ormali.example.org/")
-            QCOMPARE(label->width(), width);
+            QCOMPARE(ormali::testing::inkColour(label), row.colour);
+        QCOMPARE(groundOf(label), row.ground);
+        QCOMPARE(label->height(), row.size.height());
+        if (row.name != "Label4"_L1 ||
+            ormali::desktop::siteAddress() == u"https://ormali.example.org/")
+            QCOMPARE(label->width(), row.size.width());
     } else {
-        QCOMPARE(w->size(), row.geometry.size());
+        QCOMPARE(w->size(), row.size);
     }
     if (auto *button = qobject_cast<QPushButton *>(w)) {
-        QCOMPARE(row.kind, layout::Kind::Button);
+        QCOMPARE(row.kind, ControlRow::Button);
         QCOMPARE(button->text(), row.text);
-        QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), colour);
+        QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), row.colour);
         QCOMPARE(button->icon().isNull(), !row.closeGlyph);
     }
     if (auto *circle = qobject_cast<CircleShape *>(w)) {
-        QCOMPARE(row.kind, layout::Kind::Circle);
+        QCOMPARE(row.kind, ControlRow::Circle);
         QCOMPARE(circle->fill(), row.colour);
     }
-    if (row.kind == layout::Kind::Label || row.kind == layout::Kind::Button) {
+    QCOMPARE(qobject_cast<Picture *>(w) != nullptr, row.kind == ControlRow::Picture);
+    if (row.kind == ControlRow::Label || row.kind == ControlRow::Button) {
         QCOMPARE(w->font().family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(w->font().pixelSize(), pixelSize);
+        QCOMPARE(w->font().pixelSize(), row.pixelSize);
         QCOMPARE(w->font().bold(), row.bold);
     }
     QCOMPARE(w->isVisible(), row.visible);
     QCOMPARE(w->isEnabled(), row.enabled);
     QCOMPARE(w->cursor().shape() == Qt::PointingHandCursor, row.hand);
+}
+
+void tst_MainWindow::fixedControlsStackAsListed()
+{
+    // Catches a fixed control missing, added, or created at the wrong height of the stack (a
+    // label above the buttons would take their clicks): the window's children, without the
+    // cities' dots and name labels, are the controls listed, bottom first.
+    WindowFixture f;
+    QStringList expected, got;
+    for (const ControlRow &row : fixedControlsAsOpened())
+        expected << QString::fromLatin1(row.name);
+    static const QRegularExpression cityControl(QStringLiteral("^[sl]p[0-9]+$"));
+    for (const QObject *child : f.form->children()) {
+        const auto *w = qobject_cast<const QWidget *>(child);
+        if (w && !w->isWindow() && !cityControl.match(w->objectName()).hasMatch())
+            got << w->objectName();
+    }
+    QCOMPARE(got, expected);
 }
 
 void tst_MainWindow::builtInFacesAreRegistered()
@@ -160,7 +348,7 @@ void tst_MainWindow::startState()
     WindowFixture f;
     QVERIFY(f.ready());
     QVERIFY(f.form->windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(f.form->geometry(), QRect(layout::windowPos, layout::windowSize));
+    QCOMPARE(f.form->geometry(), QRect(100, 5, 616, 561));
     QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'1'));
@@ -294,7 +482,7 @@ void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u' ')));
     // The legend circles are drawn the same way.
     const QImage window = f.form->grab().toImage();
-    const QPoint red = layout::fixedControl(u"Shape4").geometry.topLeft();
+    const QPoint red(11, 63); // Shape4
     QCOMPARE(window.pixelColor(red + QPoint(4, 8)), QColor(255, 0, 0));
     QCOMPARE(window.pixelColor(red + QPoint(4, 4)), QColor(Qt::black));
 }
@@ -557,9 +745,9 @@ void tst_MainWindow::overlapsFollowTheStackingOrder()
                 !(other.dot == second.dot && k == second.k) && other.rect().contains(p))
                 return true;
         }
-        for (const layout::FixedControl &row : layout::fixedControls()) {
-            const QWidget *w = f.control(row.name);
-            if (row.name != u"Europe" && !w->isHidden() && w->geometry().contains(p))
+        for (const ControlRow &row : fixedControlsAsOpened()) {
+            const QWidget *w = f.control(QString::fromLatin1(row.name));
+            if (row.name != "Europe"_L1 && !w->isHidden() && w->geometry().contains(p))
                 return true;
         }
         return false;
