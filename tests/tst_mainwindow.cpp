@@ -558,61 +558,135 @@ static void play(WindowFixture &f, const QString &steps)
     }
 }
 
+namespace {
+
+// Mouse input on the window and where the game stands afterwards. Rows name only what differs
+// from the defaults.
+struct DeliveryRow
+{
+    const char *name = "";
+    bool started = true;      // a game was started before the steps
+    QList<int> asked = {};    // the cities asked now and next
+    QList<int> disabled = {}; // dots disabled before the steps
+    const char *steps = "";   // as play() reads them
+    int rank = 0;             // rang afterwards
+    int errors = 0;           // nb_erreurs afterwards
+    QList<int> lime = {};     // the dots answered
+    bool menu = false;        // the context menu is open afterwards
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeliveryRow)
+
 void tst_MainWindow::mouseDelivery_data()
 {
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<QList<int>>("asked");    // the cities asked now and next
-    QTest::addColumn<QList<int>>("disabled"); // dots disabled before the steps
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<int>("rank");   // rang afterwards
-    QTest::addColumn<int>("errors"); // nb_erreurs afterwards
-    QTest::addColumn<QList<int>>("lime");
-    QTest::addColumn<bool>("menu"); // the context menu is open afterwards
-
-    using L = QList<int>;
-    QTest::newRow("corner of the box outside the circle")
-        << true << L{36} << L{} << "click L sp36+0,1" << 2 << 0 << L{36} << false;
-    QTest::newRow("bottom row of the box")
-        << true << L{36} << L{} << "click L sp36+8,16" << 2 << 0 << L{36} << false;
-    QTest::newRow("just outside the box")
-        << true << L{36} << L{} << "click L sp36+9,8" << 1 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's name covers its box's bottom rows")
-        << false << L{} << L{} << "click L sp14+4,15" << 0 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's box above its name")
-        << false << L{} << L{} << "click L sp14+4,8" << 1 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's whole box once names are hidden")
-        << true << L{14} << L{} << "click L sp14+4,15" << 2 << 0 << L{14} << false;
-    QTest::newRow("Arras lies above Lens")
-        << true << L{3} << L{} << "click L @315,50" << 2 << 0 << L{3} << false;
-    QTest::newRow("Lens lies above Lille")
-        << true << L{21} << L{} << "click L @320,40" << 2 << 0 << L{21} << false;
-    QTest::newRow("Monaco lies above Nice")
-        << true << L{28} << L{} << "click L @520,452" << 2 << 0 << L{28} << false;
-    QTest::newRow("a disabled dot lets the click through")
-        << true << L{21} << L{3} << "click L @315,50" << 2 << 0 << L{21} << false;
-    QTest::newRow("left press captures: released over another dot")
-        << true << L{36} << L{} << "press L sp36; release L sp25" << 2 << 0 << L{36} << false;
-    QTest::newRow("left press captures: released outside the window")
-        << true << L{36} << L{} << "press L sp36; release L @-30,700" << 2 << 0 << L{36} << false;
-    QTest::newRow("left press on the map released over a dot")
-        << true << L{36} << L{} << "press L @200,300; release L sp36" << 1 << 0 << L{} << false;
-    QTest::newRow("right release answers the dot under the pointer")
-        << true << L{25} << L{} << "press R sp36; release R sp25" << 2 << 0 << L{25} << true;
-    QTest::newRow("middle release answers the dot under the pointer")
-        << true << L{25} << L{} << "press M sp36; release M sp25" << 2 << 0 << L{25} << false;
-    QTest::newRow("right release while the left holds a dot")
-        << true << L{36} << L{} << "press L sp36; press R sp25; release R sp25; release L sp25" << 2
-        << 0 << L{36} << true;
-    QTest::newRow("double-click on the asked dot answers once")
-        << true << L{36} << L{} << "dclick L sp36" << 2 << 0 << L{36} << false;
-    QTest::newRow("double-click on a wrong dot answers twice")
-        << true << L{36, 10} << L{} << "dclick L sp25" << 3 << 2 << L{} << false;
-    QTest::newRow("double-click on a wrong dot that is asked next")
-        << true << L{36, 25} << L{} << "dclick L sp25" << 3 << 1 << L{25} << false;
-    QTest::newRow("a legend circle does nothing")
-        << true << L{36} << L{} << "click L Shape4" << 1 << 0 << L{} << false;
-    QTest::newRow("right click on the map opens only the menu")
-        << true << L{36} << L{} << "click R @200,300" << 1 << 0 << L{} << true;
+    QTest::addColumn<DeliveryRow>("row");
+    const DeliveryRow rows[] = {
+        {.name = "corner of the box outside the circle",
+         .asked = {36},
+         .steps = "click L sp36+0,1",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "bottom row of the box",
+         .asked = {36},
+         .steps = "click L sp36+8,16",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "just outside the box", .asked = {36}, .steps = "click L sp36+9,8", .rank = 1},
+        {.name = "Cherbourg's name covers its box's bottom rows",
+         .started = false,
+         .steps = "click L sp14+4,15",
+         .rank = 0},
+        {.name = "Cherbourg's box above its name",
+         .started = false,
+         .steps = "click L sp14+4,8",
+         .rank = 1},
+        {.name = "Cherbourg's whole box once names are hidden",
+         .asked = {14},
+         .steps = "click L sp14+4,15",
+         .rank = 2,
+         .lime = {14}},
+        {.name = "Arras lies above Lens",
+         .asked = {3},
+         .steps = "click L @315,50",
+         .rank = 2,
+         .lime = {3}},
+        {.name = "Lens lies above Lille",
+         .asked = {21},
+         .steps = "click L @320,40",
+         .rank = 2,
+         .lime = {21}},
+        {.name = "Monaco lies above Nice",
+         .asked = {28},
+         .steps = "click L @520,452",
+         .rank = 2,
+         .lime = {28}},
+        {.name = "a disabled dot lets the click through",
+         .asked = {21},
+         .disabled = {3},
+         .steps = "click L @315,50",
+         .rank = 2,
+         .lime = {21}},
+        {.name = "left press captures: released over another dot",
+         .asked = {36},
+         .steps = "press L sp36; release L sp25",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "left press captures: released outside the window",
+         .asked = {36},
+         .steps = "press L sp36; release L @-30,700",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "left press on the map released over a dot",
+         .asked = {36},
+         .steps = "press L @200,300; release L sp36",
+         .rank = 1},
+        {.name = "right release answers the dot under the pointer",
+         .asked = {25},
+         .steps = "press R sp36; release R sp25",
+         .rank = 2,
+         .lime = {25},
+         .menu = true},
+        {.name = "middle release answers the dot under the pointer",
+         .asked = {25},
+         .steps = "press M sp36; release M sp25",
+         .rank = 2,
+         .lime = {25}},
+        {.name = "right release while the left holds a dot",
+         .asked = {36},
+         .steps = "press L sp36; press R sp25; release R sp25; release L sp25",
+         .rank = 2,
+         .lime = {36},
+         .menu = true},
+        {.name = "double-click on the asked dot answers once",
+         .asked = {36},
+         .steps = "dclick L sp36",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "double-click on a wrong dot answers twice",
+         .asked = {36, 10},
+         .steps = "dclick L sp25",
+         .rank = 3,
+         .errors = 2},
+        {.name = "double-click on a wrong dot that is asked next",
+         .asked = {36, 25},
+         .steps = "dclick L sp25",
+         .rank = 3,
+         .errors = 1,
+         .lime = {25}},
+        {.name = "a legend circle does nothing",
+         .asked = {36},
+         .steps = "click L Shape4",
+         .rank = 1},
+        {.name = "right click on the map opens only the menu",
+         .asked = {36},
+         .steps = "click R @200,300",
+         .rank = 1,
+         .menu = true},
+    };
+    for (const DeliveryRow &row : rows)
+        QTest::newRow(row.name) << row;
 }
 
 void tst_MainWindow::mouseDelivery()
@@ -620,35 +694,28 @@ void tst_MainWindow::mouseDelivery()
     // Catches clicks reaching the wrong control: covered or overlapping boxes, the capture of a
     // left press, right and middle releases given to the pressed control (Qt's own rule), and
     // double-clicks counted once.
-    QFETCH(bool, started);
-    QFETCH(QList<int>, asked);
-    QFETCH(QList<int>, disabled);
-    QFETCH(QString, steps);
-    QFETCH(int, rank);
-    QFETCH(int, errors);
-    QFETCH(QList<int>, lime);
-    QFETCH(bool, menu);
+    QFETCH(DeliveryRow, row);
 
     WindowFixture f;
     QVERIFY(f.ready());
-    if (started)
+    if (row.started)
         f.start();
-    f.ask(asked);
-    for (int k : disabled)
+    f.ask(row.asked);
+    for (int k : row.disabled)
         f.dot(k)->setActive(false);
-    play(f, steps);
+    play(f, QString::fromUtf8(row.steps));
 
-    QCOMPARE(f.game().rang, rank);
-    QCOMPARE(f.game().nb_erreurs, errors);
-    QString expected = started ? QString(cityCount, u'b') : f.dots();
-    for (int k : lime)
+    QCOMPARE(f.game().rang, row.rank);
+    QCOMPARE(f.game().nb_erreurs, row.errors);
+    QString expected = row.started ? QString(cityCount, u'b') : f.dots();
+    for (int k : row.lime)
         expected[k - 1] = u'g';
-    if (errors) // the cities asked at each error turn red
-        for (int i = 0; i < errors; ++i)
-            if (!lime.contains(asked[i]))
-                expected[asked[i] - 1] = u'r';
+    // The cities asked at each error turn red.
+    for (int i = 0; i < row.errors; ++i)
+        if (!row.lime.contains(row.asked[i]))
+            expected[row.asked[i] - 1] = u'r';
     QCOMPARE(f.dots(), expected);
-    QCOMPARE(f.form->popupMenu()->isVisible(), menu);
+    QCOMPARE(f.form->popupMenu()->isVisible(), row.menu);
 }
 
 namespace {
@@ -1012,68 +1079,87 @@ void tst_MainWindow::focusTraversal()
     QCOMPARE(f.focusName(), to);
 }
 
+namespace {
+
+// One key with the window before or in a game, and what it leaves. Rows name only what differs
+// from the defaults.
+struct AcceleratorRow
+{
+    const char *name = "";
+    bool started = false;  // a game was started before the key
+    bool onWindow = false; // the window itself has the focus, not a button
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = {};
+    int rank = 0;     // rang afterwards
+    int errors = 0;   // nb_erreurs afterwards
+    bool open = true; // the window is still shown
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(AcceleratorRow)
+
 void tst_MainWindow::accelerators_data()
 {
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<bool>("onWindow"); // the window itself has the focus, not a button
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("rank");
-    QTest::addColumn<int>("errors");
-    QTest::addColumn<bool>("open"); // the window is still shown
-
-    const int none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
-              ctrl = Qt::ControlModifier;
-    QTest::newRow("C alone starts a game")
-        << false << false << int(Qt::Key_C) << none << 1 << 0 << true;
-    QTest::newRow("Alt+C starts a game")
-        << false << false << int(Qt::Key_C) << alt << 1 << 0 << true;
-    QTest::newRow("Shift+C starts a game")
-        << false << false << int(Qt::Key_C) << shift << 1 << 0 << true;
-    QTest::newRow("Ctrl+C does nothing")
-        << false << false << int(Qt::Key_C) << ctrl << 0 << 0 << true;
-    QTest::newRow("P ignored while its button is disabled")
-        << false << false << int(Qt::Key_P) << none << 0 << 0 << true;
-    QTest::newRow("P passes in a game")
-        << true << false << int(Qt::Key_P) << none << 2 << 0 << true;
-    QTest::newRow("Alt+P passes in a game")
-        << true << false << int(Qt::Key_P) << alt << 2 << 0 << true;
-    QTest::newRow("V reveals") << true << false << int(Qt::Key_V) << none << 2 << 1 << true;
-    QTest::newRow("letters work with the focus on the window")
-        << true << true << int(Qt::Key_P) << none << 2 << 0 << true;
-    QTest::newRow("C restarts from the window itself")
-        << true << true << int(Qt::Key_C) << alt << 1 << 0 << true;
-    QTest::newRow("a letter of no button does nothing")
-        << true << false << int(Qt::Key_X) << none << 1 << 0 << true;
-    QTest::newRow("F ends the program")
-        << true << false << int(Qt::Key_F) << none << 1 << 0 << false;
-    QTest::newRow("Alt+F ends the program")
-        << false << true << int(Qt::Key_F) << alt << 0 << 0 << false;
+    QTest::addColumn<AcceleratorRow>("row");
+    const Qt::KeyboardModifiers alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier;
+    const AcceleratorRow rows[] = {
+        {.name = "C alone starts a game", .key = Qt::Key_C, .rank = 1},
+        {.name = "Alt+C starts a game", .key = Qt::Key_C, .modifiers = alt, .rank = 1},
+        {.name = "Shift+C starts a game", .key = Qt::Key_C, .modifiers = shift, .rank = 1},
+        {.name = "Ctrl+C does nothing", .key = Qt::Key_C, .modifiers = ctrl},
+        {.name = "P ignored while its button is disabled", .key = Qt::Key_P},
+        {.name = "P passes in a game", .started = true, .key = Qt::Key_P, .rank = 2},
+        {.name = "Alt+P passes in a game",
+         .started = true,
+         .key = Qt::Key_P,
+         .modifiers = alt,
+         .rank = 2},
+        {.name = "V reveals", .started = true, .key = Qt::Key_V, .rank = 2, .errors = 1},
+        {.name = "letters work with the focus on the window",
+         .started = true,
+         .onWindow = true,
+         .key = Qt::Key_P,
+         .rank = 2},
+        {.name = "C restarts from the window itself",
+         .started = true,
+         .onWindow = true,
+         .key = Qt::Key_C,
+         .modifiers = alt,
+         .rank = 1},
+        {.name = "a letter of no button does nothing",
+         .started = true,
+         .key = Qt::Key_X,
+         .rank = 1},
+        {.name = "F ends the program", .started = true, .key = Qt::Key_F, .rank = 1, .open = false},
+        {.name = "Alt+F ends the program",
+         .onWindow = true,
+         .key = Qt::Key_F,
+         .modifiers = alt,
+         .open = false},
+    };
+    for (const AcceleratorRow &row : rows)
+        QTest::newRow(row.name) << row;
 }
 
 void tst_MainWindow::accelerators()
 {
     // Catches accelerators that need Alt (Qt's rule), act through disabled buttons, fail while
     // the window itself has the focus, or fire with Ctrl.
-    QFETCH(bool, started);
-    QFETCH(bool, onWindow);
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(int, rank);
-    QFETCH(int, errors);
-    QFETCH(bool, open);
+    QFETCH(AcceleratorRow, row);
     WindowFixture f;
     QVERIFY(f.ready());
-    if (started)
+    if (row.started)
         f.start();
-    if (onWindow)
+    if (row.onWindow)
         f.form->setFocus();
     const QString focusBefore = f.focusName();
-    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(f.game().rang, rank);
-    QCOMPARE(f.game().nb_erreurs, errors);
-    QCOMPARE(f.form->isVisible(), open);
-    if (open) // an accelerator clicks its button without taking the focus
+    f.key(row.key, row.modifiers);
+    QCOMPARE(f.game().rang, row.rank);
+    QCOMPARE(f.game().nb_erreurs, row.errors);
+    QCOMPARE(f.form->isVisible(), row.open);
+    if (row.open) // an accelerator clicks its button without taking the focus
         QCOMPARE(f.focusName(), focusBefore);
 }
 
