@@ -47,7 +47,6 @@ private slots:
     void logoAndSiteLinkClickOnTheLeftButtonOnly_data();
     void logoAndSiteLinkClickOnTheLeftButtonOnly();
 
-    void focusTraversal_data();
     void focusTraversal();
     void accelerators_data();
     void accelerators();
@@ -884,33 +883,27 @@ void tst_MainWindow::rightReleaseOpensMenuAfterTheDotHandler()
 
 void tst_MainWindow::contextMenuPlaces_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<QPoint>("where"); // window coordinates of the menu; (-1,-1): no menu
-    QTest::newRow("right click on the map, at the pointer") << "right 200,300" << QPoint(200, 300);
-    QTest::newRow("right click on a button") << "right 40,290" << QPoint(40, 290);
-    QTest::newRow("right release outside the window") << "outside 200,300" << QPoint(-1, -1);
-    QTest::newRow("menu key, at the window's corner") << "key" << QPoint(0, 0);
+    QTest::addColumn<QString>("steps"); // as play() reads them; none: the menu key
+    QTest::addColumn<QPoint>("where");  // window coordinates of the menu; (-1,-1): no menu
+    QTest::newRow("right click on the map, at the pointer")
+        << "click R @200,300" << QPoint(200, 300);
+    QTest::newRow("right click on a button") << "click R @40,290" << QPoint(40, 290);
+    QTest::newRow("right release outside the window")
+        << "press R @200,300; release R @-40,600" << QPoint(-1, -1);
+    QTest::newRow("menu key, at the window's corner") << "" << QPoint(0, 0);
 }
 
 void tst_MainWindow::contextMenuPlaces()
 {
     // Catches the menu opening at the wrong place, or on a release that is not the window's.
-    QFETCH(QString, how);
+    QFETCH(QString, steps);
     QFETCH(QPoint, where);
     WindowFixture f;
     QVERIFY(f.ready());
-    const QStringList parts = how.split(u' ');
-    const QPoint pos = parts.size() > 1 ? QPoint(parts[1].section(u',', 0, 0).toInt(),
-                                                 parts[1].section(u',', 1, 1).toInt())
-                                        : QPoint();
-    if (parts[0] == u"right") {
-        f.click(pos, Qt::RightButton);
-    } else if (parts[0] == u"outside") {
-        f.press(pos, Qt::RightButton);
-        f.release(QPoint(-40, 600), Qt::RightButton);
-    } else {
+    if (steps.isEmpty())
         f.key(Qt::Key_Menu);
-    }
+    else
+        play(f, steps);
     QMenu *menu = f.form->popupMenu();
     QCOMPARE(menu->isVisible(), where != QPoint(-1, -1));
     if (menu->isVisible())
@@ -1005,78 +998,49 @@ void tst_MainWindow::logoAndSiteLinkClickOnTheLeftButtonOnly()
 
 // ---- Keyboard -------------------------------------------------------------------------------
 
-static Qt::Key keyNamed(const QString &name, Qt::KeyboardModifiers *mods)
-{
-    *mods = {};
-    if (name == u"Backtab") {
-        *mods = Qt::ShiftModifier;
-        return Qt::Key_Backtab;
-    }
-    static const QHash<QString, Qt::Key> keys{
-        {"Tab", Qt::Key_Tab},   {"Right", Qt::Key_Right}, {"Down", Qt::Key_Down},
-        {"Left", Qt::Key_Left}, {"Up", Qt::Key_Up},
-    };
-    return keys.value(name);
-}
-
-void tst_MainWindow::focusTraversal_data()
-{
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<QString>("from"); // "Form1": the window itself
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("Tab skips disabled buttons") << false << "re_commencer"
-                                                << "Tab"
-                                                << "BitBtn1";
-    QTest::newRow("Tab wraps around") << false << "Button1"
-                                      << "Tab"
-                                      << "re_commencer";
-    QTest::newRow("Shift+Tab wraps around") << false << "re_commencer"
-                                            << "Backtab"
-                                            << "Button1";
-    QTest::newRow("Right and Down act as Tab") << false << "re_commencer"
-                                               << "Right,Down"
-                                               << "Button1";
-    QTest::newRow("Left and Up act as Shift+Tab") << false << "Button1"
-                                                  << "Left,Up"
-                                                  << "re_commencer";
-    QTest::newRow("Tab in a game") << true << "re_commencer"
-                                   << "Tab,Tab,Tab"
-                                   << "BitBtn1";
-    QTest::newRow("from the window, Tab to the first enabled button") << true << "Form1"
-                                                                      << "Tab"
-                                                                      << "re_commencer";
-    QTest::newRow("from the window, Shift+Tab to the last") << true << "Form1"
-                                                            << "Backtab"
-                                                            << "Button1";
-    QTest::newRow("from the window, arrows do nothing") << true << "Form1"
-                                                        << "Right,Down,Left,Up"
-                                                        << "Form1";
-}
-
 void tst_MainWindow::focusTraversal()
 {
-    // Catches Tab stopping on disabled buttons or not wrapping, arrows not moving the focus,
-    // and Tab from the window itself starting at the wrong end.
-    QFETCH(bool, started);
-    QFETCH(QString, from);
-    QFETCH(QString, keys);
-    QFETCH(QString, to);
+    // Catches the window's focus going its own way instead of the tab-order rule (whose cases
+    // tst_input holds: tabOrder, keys): Tab stopping on disabled buttons or not wrapping, arrows
+    // not moving the focus between buttons or moving it from the window itself, and Tab from
+    // the window starting at the wrong end. One walk before a game, one in a game.
+    struct Step
+    {
+        Qt::Key key;
+        const char *focus; // afterwards; "Form1": the window itself
+    };
     WindowFixture f;
     QVERIFY(f.ready());
-    if (started)
-        f.start();
-    if (from == u"Form1")
-        f.form->setFocus();
-    else
-        f.button(from)->setFocus();
-    QCOMPARE(f.focusName(), from);
-    for (const QString &k : keys.split(u',')) {
-        Qt::KeyboardModifiers mods;
-        const Qt::Key key = keyNamed(k, &mods);
-        f.key(key, mods);
-    }
-    QCOMPARE(f.focusName(), to);
+    QStringList expected, got;
+    auto walk = [&](std::initializer_list<Step> steps) {
+        for (const Step &step : steps) {
+            f.key(step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            got << f.focusName();
+            expected << QString::fromLatin1(step.focus);
+        }
+    };
+    QCOMPARE(f.focusName(), QStringLiteral("re_commencer"));
+    walk({{Qt::Key_Tab, "BitBtn1"},
+          {Qt::Key_Tab, "Button1"},
+          {Qt::Key_Tab, "re_commencer"},
+          {Qt::Key_Backtab, "Button1"},
+          {Qt::Key_Left, "BitBtn1"},
+          {Qt::Key_Up, "re_commencer"},
+          {Qt::Key_Right, "BitBtn1"},
+          {Qt::Key_Down, "Button1"}});
+    f.start();
+    f.form->setFocus();
+    walk({{Qt::Key_Right, "Form1"},
+          {Qt::Key_Down, "Form1"},
+          {Qt::Key_Left, "Form1"},
+          {Qt::Key_Up, "Form1"},
+          {Qt::Key_Tab, "re_commencer"},
+          {Qt::Key_Tab, "boutonPasse"},
+          {Qt::Key_Tab, "boutonVoir"},
+          {Qt::Key_Tab, "BitBtn1"}});
+    f.form->setFocus();
+    walk({{Qt::Key_Backtab, "Button1"}});
+    QCOMPARE(got, expected);
 }
 
 namespace {
