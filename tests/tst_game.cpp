@@ -249,26 +249,20 @@ private slots:
     }
     void shuffleFollowsTheGenerator()
     {
-        // Catches any change of the generator or of the way cities are placed in ranks.
-        QFETCH(uint, seed);
-        QFETCH(QList<int>, order);
-        Table t;
-        t.open();
-        t.start(seed);
-        QCOMPARE(t.order(), order);
-    }
-
-    void shuffledOrderIsAFunctionOfTheSeed_data() { shuffleFollowsTheGenerator_data(); }
-    void shuffledOrderIsAFunctionOfTheSeed()
-    {
-        // The same orders drawn by the shuffle alone, with no game and no board, and the same
-        // again from the same seed; rank 0 holds no city.
+        // Catches any change of the generator or of the way cities are placed in ranks, a
+        // shuffle that keeps state from one draw to the next, and a start that asks in another
+        // order than the shuffle draws: the shuffle alone, with no game and no board, then a
+        // game started at the same seed, both give the order computed by hand. Rank 0 holds no
+        // city.
         QFETCH(uint, seed);
         QFETCH(QList<int>, order);
         const Order drawn = shuffledOrder(seed);
         QCOMPARE(drawn[0], 0);
         QCOMPARE(QList<int>(drawn.begin() + 1, drawn.end()), order);
-        QVERIFY(shuffledOrder(seed) == drawn);
+        Table t;
+        t.open();
+        t.start(seed);
+        QCOMPARE(t.order(), order);
     }
 
     void everySeedGivesAPermutation()
