@@ -101,6 +101,9 @@ void TestAssets::sizes_data()
 
 void TestAssets::sizes()
 {
+    // Catches a picture of another size than the window draws it at: the map would not
+    // cover the window (or not match its dots), the 2x map not double it, an icon not fit its
+    // size.
     QFETCH(QString, file);
     QFETCH(QSize, size);
     QCOMPARE(load(file).size(), size);
@@ -113,10 +116,11 @@ void TestAssets::mapPalette_data()
     QTest::newRow("map 2x") << "map@2x.png";
 }
 
-// A palette picture of at most 16 colours, all from the map's colour set,
-// with no blended (antialiased) pixel anywhere, and opaque.
 void TestAssets::mapPalette()
 {
+    // Catches a map drawn with blended (antialiased) edges, transparency or a colour outside
+    // the map's set, which would blur the markers into their neighbours: a palette picture of
+    // at most 16 colours, all from the set, each used.
     QFETCH(QString, file);
     const QImage map = load(file);
     QVERIFY(!map.isNull());
@@ -147,10 +151,10 @@ void TestAssets::markers_data()
         QTest::newRow(std::string(c.name).c_str()) << c.dotLeft << c.dotTop << hasMarker(c.number);
 }
 
-// A red marker lies under every dot's centre, on both maps; the three cities
-// without a marker have no red anywhere under their circle.
 void TestAssets::markers()
 {
+    // Catches a dot off its marker: a red marker lies under every dot's centre, on both maps;
+    // the three cities without a marker have no red anywhere under their circle.
     QFETCH(int, left);
     QFETCH(int, top);
     QFETCH(bool, marked);
@@ -182,11 +186,11 @@ void TestAssets::markers()
     }
 }
 
-// The generator draws the markers where tools/data/cities.csv puts the dots. Those places and
-// which cities have a marker are the catalogue's: a dot moved in one and not in the other
-// would sit off its marker once the map is made again.
 void TestAssets::generatorPlacesTheCatalogueDots()
 {
+    // Catches the generator's places drifting from the catalogue's: it draws the markers where
+    // tools/data/cities.csv puts the dots, so a dot moved in one and not in the other would sit
+    // off its marker once the map is made again. Which cities have a marker must agree too.
     QFile file(QStringLiteral(TOOLS_DIR "/data/cities.csv"));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     int k = 0;
@@ -236,9 +240,10 @@ void TestAssets::places_data()
     QTest::newRow("Switzerland: Vaud") << QPoint(482, 269) << kNeighbour;
 }
 
-// Both maps agree on each place; a 5 x 5 square around it is all that colour.
 void TestAssets::places()
 {
+    // Catches a map that shows sea, France or a neighbour in the wrong place, or two maps that
+    // disagree: at each place, a 5 x 5 square is all the expected colour on both.
     QFETCH(QPoint, at);
     QFETCH(QRgb, colour);
     const int scales[] = {1, 2};
@@ -265,9 +270,10 @@ void TestAssets::icons_data()
         QTest::newRow(qPrintable(QString::number(s))) << s;
 }
 
-// France in blue, white and red, with transparency around it.
 void TestAssets::icons()
 {
+    // Catches an icon that is blank, filled to its corners or without France's colours: an
+    // outline of France in blue, white and red, with transparency around it.
     QFETCH(int, size);
     const QImage icon = load(QStringLiteral("icons/ormali-%1.png").arg(size))
                             .convertToFormat(QImage::Format_ARGB32);
@@ -301,6 +307,8 @@ void TestAssets::icons()
 
 void TestAssets::scalableIcon()
 {
+    // Catches a scalable icon that desktops cannot read or scale: a well-formed SVG on a
+    // 256 x 256 view box with the clip outline and the drawn outline.
     QFile file(assets + QStringLiteral("/icons/ormali.svg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
@@ -317,9 +325,10 @@ void TestAssets::scalableIcon()
     QCOMPARE(paths, 2); // the clip outline and the drawn outline
 }
 
-// 32 x 32, at most 16 colours, yellow on blue.
 void TestAssets::logo()
 {
+    // Catches a logo that is not the emblem the window shows: 32 x 32, at most 16 colours,
+    // yellow on blue.
     const QImage logo = load("logo.png");
     QVERIFY(!logo.isNull());
     QVERIFY(logo.colorCount() > 0 && logo.colorCount() <= 16);
@@ -336,10 +345,10 @@ void TestAssets::logo()
     QVERIFY2(blue >= 32 * 32 / 3, qPrintable(QString::number(blue)));
 }
 
-// Where the generator's packages are installed, running it again gives the
-// committed files byte for byte.
 void TestAssets::generatorRecreatesTheFiles()
 {
+    // Catches committed pictures that the generator no longer makes: where its packages are
+    // installed, running it again gives the committed files byte for byte.
     if (QStandardPaths::findExecutable("gmt").isEmpty() || !QFile::exists("/usr/bin/python3"))
         QSKIP("the map generator's packages (tools/install-map-deps.sh) are not installed");
     QTemporaryDir out;

@@ -219,7 +219,8 @@ private slots:
 
     void everyCityNameRoundTrips()
     {
-        // Each of sp1..sp53 names exactly one city, and lp<k> goes with it.
+        // Catches a control name that reads back as another city (a two-digit number cut to
+        // one) or names two: each of sp1..sp53 names exactly one city, and lp<k> goes with it.
         std::set<std::string> seen;
         for (int k = 1; k <= cityCount; ++k) {
             QCOMPARE(dotNumber(dotName(k)), k);
@@ -230,8 +231,8 @@ private slots:
 
     void generatorFollowsItsRule()
     {
-        // Pins the generator: seed 0 moves to 1, then 134775814, and each draw takes the
-        // high half of seed * n.
+        // Catches a change of the generator's step or draw: seed 0 moves to 1, then
+        // 134775814, and each draw takes the high half of seed * n.
         Random r;
         r.setSeed(0);
         QCOMPARE(r.draw(53), 0u); // seed 1: (1 * 53) >> 32
@@ -279,8 +280,9 @@ private slots:
 
     void theSeedIsTheTimeOfDayInUtcNow()
     {
-        // The seed a game takes from the clock is the time of day in UTC now, to the
-        // millisecond, wherever the player is: read the clock around it in a far zone.
+        // Catches a seed taken from the local time or to the second: the seed a game takes
+        // from the clock is the time of day in UTC now, to the millisecond, wherever the
+        // player is; read the clock around it in a far zone.
         for (const char *zone : farZones) {
             const TimeZone tz(zone);
             const std::uint32_t before = millisecondsOfDay(std::chrono::system_clock::now());

@@ -141,6 +141,8 @@ class GameTest : public QObject
 private slots:
     void stateStartsZeroed()
     {
+        // Catches state that starts otherwise than zeroed: a rank, a count, a question, an order
+        // or a shown name left over from a constructor that sets them.
         Table t;
         QCOMPARE(t.game.rang, 0);
         QCOMPARE(t.game.nb_erreurs + t.game.nb_reussis + t.game.nb_essais, 0);
@@ -197,8 +199,9 @@ private slots:
 
     void firstStartWritesInItsOrder()
     {
-        // Pins what the first start does to the controls other than the 106 city controls,
-        // in order: the counters are shown only after the first question is written.
+        // Catches a first start whose writes are dropped, doubled or reordered: pins what it
+        // does to the controls other than the 106 city controls, in order (the counters are
+        // shown only after the first question is written).
         Table t;
         t.open();
         t.start(0);
@@ -249,26 +252,20 @@ private slots:
     }
     void shuffleFollowsTheGenerator()
     {
-        // Catches any change of the generator or of the way cities are placed in ranks.
-        QFETCH(uint, seed);
-        QFETCH(QList<int>, order);
-        Table t;
-        t.open();
-        t.start(seed);
-        QCOMPARE(t.order(), order);
-    }
-
-    void shuffledOrderIsAFunctionOfTheSeed_data() { shuffleFollowsTheGenerator_data(); }
-    void shuffledOrderIsAFunctionOfTheSeed()
-    {
-        // The same orders drawn by the shuffle alone, with no game and no board, and the same
-        // again from the same seed; rank 0 holds no city.
+        // Catches any change of the generator or of the way cities are placed in ranks, a
+        // shuffle that keeps state from one draw to the next, and a start that asks in another
+        // order than the shuffle draws: the shuffle alone, with no game and no board, then a
+        // game started at the same seed, both give the order computed by hand. Rank 0 holds no
+        // city.
         QFETCH(uint, seed);
         QFETCH(QList<int>, order);
         const Order drawn = shuffledOrder(seed);
         QCOMPARE(drawn[0], 0);
         QCOMPARE(QList<int>(drawn.begin() + 1, drawn.end()), order);
-        QVERIFY(shuffledOrder(seed) == drawn);
+        Table t;
+        t.open();
+        t.start(seed);
+        QCOMPARE(t.order(), order);
     }
 
     void everySeedGivesAPermutation()
@@ -288,6 +285,8 @@ private slots:
 
     void sameMillisecondGivesSameOrder()
     {
+        // Catches an order that depends on anything but the millisecond of the day: two starts
+        // in the same millisecond ask alike, the next millisecond otherwise.
         Table t;
         t.open();
         t.start(5000);
@@ -341,7 +340,8 @@ private slots:
 
     void razLeavesTheErrorLabelToTheNextQuestion()
     {
-        // The error label is written by the question that follows a reset, not by the reset.
+        // Catches a reset that writes the error label itself: the label is written by the
+        // question that follows a reset, not by the reset.
         Table t;
         t.open();
         playTo(t, Moment::MidGameWithErrors);
@@ -370,8 +370,8 @@ private slots:
 
     void correctFirstAnswerCountsTheAttempt()
     {
-        // The first answer of a game: attempt "essai n°1" with no blank, reveal withdrawn,
-        // the dot lime, the name still hidden.
+        // Catches a first right answer that does not count the attempt as "essai n°1" (no
+        // blank), leaves "&Voir" offered, leaves the dot blue or shows its name.
         Table t;
         t.open();
         t.start(0);
@@ -444,6 +444,9 @@ private slots:
 
     void wholeGameAnsweredCorrectly()
     {
+        // Catches a game won by 53 right answers that does not end as it should: a dot not
+        // lime, a counter not written on the last rank, dots or "Je &passe" still enabled, a
+        // question or box without the end's texts, or the attempt counted more than once.
         Table t;
         t.open();
         t.start(43200000);
@@ -466,7 +469,8 @@ private slots:
 
     void wrongClickOnLastRankEndsTheGame()
     {
-        // The rank stays 53 and the asked city is shown in red with its name.
+        // Catches a wrong click on the last rank that moves the rank on or does not end the
+        // game: the rank stays 53 and the asked city is shown in red with its name.
         Table t;
         t.open();
         playTo(t, Moment::LostLast);
@@ -485,7 +489,8 @@ private slots:
 
     void lastRankWithNoOtherBlueDotWaitsForTheAnswer()
     {
-        // With every other dot lime, a click on one of them neither counts nor ends the game.
+        // Catches a click on a lime dot at the last rank taken for an error that ends the game:
+        // with every other dot lime, it neither counts nor ends the game.
         Table t;
         t.open();
         t.start(0);
@@ -508,6 +513,8 @@ private slots:
     }
     void doubleReleaseOnWrongDotIsJudgedAgainstTheNextCity()
     {
+        // Catches the second release of a double-click on a wrong dot dropped or judged against
+        // the city already passed: it answers the next city, rightly or wrongly.
         QFETCH(bool, dotIsNextCity);
         Table t;
         t.open();
@@ -539,6 +546,8 @@ private slots:
 
     void doubleReleaseOnAskedDotAnswersOnce()
     {
+        // Catches the second release on the dot just answered counted again: it falls on a lime
+        // dot and is ignored.
         Table t;
         t.open();
         t.start(0);
@@ -552,7 +561,8 @@ private slots:
 
     void passAtFirstRankWritesAttemptWithABlank()
     {
-        // The pass writes "essai n° 1", with a blank the answers do not write.
+        // Catches the pass writing the attempt as the answers do: it writes "essai n° 1", with a
+        // blank the answers do not write.
         Table t;
         t.open();
         t.start(0);
@@ -569,8 +579,9 @@ private slots:
 
     void attemptNumberAcrossGames()
     {
-        // The count grows once a game, whichever way the game starts, and starts again after
-        // an activation; the label only changes when it is next written.
+        // Catches an attempt count that grows more than once a game, does not grow whichever
+        // way the game starts, or is not started again by an activation, and a label written
+        // before the next move writes it.
         Table t;
         t.open();
         t.start(0);
@@ -596,8 +607,8 @@ private slots:
 
     void passingToTheEnd()
     {
-        // 52 passes then one more: "Fin", game over, both buttons and all dots disabled,
-        // no dot changed colour and nothing counted.
+        // Catches passes that do not end the game, or count, or paint: 52 passes then one more
+        // give "Fin", both buttons and all dots disabled, no dot changed and nothing counted.
         Table t;
         t.open();
         t.start(0);
@@ -620,8 +631,8 @@ private slots:
 
     void revealShowsTheAskedCityAndNamesTheNext()
     {
-        // One reveal: dots inert, question and hint hidden, the yellow box names the city the
-        // next reveal will show.
+        // Catches a reveal that leaves dots clickable, the question or hint shown, or the yellow
+        // box naming another city than the one the next reveal will show.
         Table t;
         t.open();
         t.start(0);
@@ -643,6 +654,9 @@ private slots:
 
     void revealingAllCities()
     {
+        // Catches a reveal walk that does not reach its end: every dot red and named, 53 errors,
+        // the yellow box hidden, both buttons disabled, no attempt counted, and a restart that
+        // does not clear it all.
         Table t;
         t.open();
         t.start(0);
@@ -668,7 +682,7 @@ private slots:
 
     void revealThenPassToTheEnd()
     {
-        // Passing during the walk moves on without showing the skipped cities.
+        // Catches a pass during the walk that shows the skipped city or counts an attempt.
         Table t;
         t.open();
         t.start(0);
@@ -692,6 +706,8 @@ private slots:
     }
     void revealIsOfferedOnlyUntilTheFirstMove()
     {
+        // Catches "&Voir" offered again after the first answer, error or pass of a game, or not
+        // offered again by the next start.
         QFETCH(int, move);
         Table t;
         t.open();

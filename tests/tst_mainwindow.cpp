@@ -1,7 +1,6 @@
 // The main window, driven headless through its window handle: layout, drawing, mouse delivery,
 // keyboard and focus, context menu, activation, and whole games played by clicking.
 #include "fakeboard.h"
-#include "layout.h"
 #include "probes.h"
 #include "qtext.h"
 #include "windowfixture.h"
@@ -9,10 +8,11 @@
 #include <QAction>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using ormali::cityCount;
-namespace layout = ormali::layout;
+using namespace Qt::StringLiterals;
 
 class tst_MainWindow : public QObject
 {
@@ -23,6 +23,7 @@ private slots:
 
     void initialLayout_data();
     void initialLayout();
+    void fixedControlsStackAsListed();
     void startState();
     void builtInFacesAreRegistered();
     void cityControlsFollowTheCatalogue();
@@ -46,7 +47,6 @@ private slots:
     void logoAndSiteLinkClickOnTheLeftButtonOnly_data();
     void logoAndSiteLinkClickOnTheLeftButtonOnly();
 
-    void focusTraversal_data();
     void focusTraversal();
     void accelerators_data();
     void accelerators();
@@ -74,74 +74,261 @@ void tst_MainWindow::initTestCase()
 
 // ---- Layout ---------------------------------------------------------------------------------
 
+namespace {
+
+// One fixed control as the player sees it when the window opens, written out here apart from
+// the window's own layout table, so that a slip in that table shows as a difference.
+struct ControlRow
+{
+    enum Kind { Picture, Circle, Label, Button };
+    const char *name = "";
+    Kind kind = Label;
+    QPoint topLeft;
+    // A label's size is its text's width, measured once (the built-in face, with its hinting
+    // pinned, sets every text alike on every machine), and its line height: 13, 16 or 20.
+    QSize size;
+    QString text = {};
+    int pixelSize = 11; // characters of 11, 13 or 16 pixels: 8, 10 or 12 points
+    bool bold = false;
+    QColor colour = Qt::black; // of the text, or a circle's fill
+    QColor ground = {};        // a label's opaque background; invalid: transparent
+    bool visible = true;
+    bool enabled = true;
+    bool hand = false;
+    bool closeGlyph = false;
+};
+
+const QColor blue(0, 0, 255), red(255, 0, 0), navy(0, 0, 128), yellow(255, 255, 0), lime(0, 255, 0);
+
+// Every fixed control, bottom of the stack first.
+const QList<ControlRow> &fixedControlsAsOpened()
+{
+    using C = ControlRow;
+    static const QList<ControlRow> rows{
+        {.name = "Europe", .kind = C::Picture, .topLeft = {0, -1}, .size = {778, 564}},
+        {.name = "question",
+         .topLeft = {4, 342},
+         .size = {56, 20},
+         .text = u"Europe"_s,
+         .pixelSize = 16,
+         .bold = true,
+         .colour = blue,
+         .visible = false},
+        {.name = "messageerreur",
+         .topLeft = {4, 514},
+         .size = {102, 13},
+         .text = u"Nombre d'erreurs : "_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        {.name = "Nbrerreur",
+         .topLeft = {113, 514},
+         .size = {6, 13},
+         .text = u"0"_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        {.name = "Logo", .kind = C::Picture, .topLeft = {6, 423}, .size = {32, 32}, .hand = true},
+        // An empty text measures as one blank.
+        {.name = "pays_a_voir",
+         .topLeft = {505, 41},
+         .size = {3, 13},
+         .bold = true,
+         .ground = yellow,
+         .visible = false},
+        {.name = "Shape1",
+         .kind = C::Circle,
+         .topLeft = {219, 543},
+         .size = {9, 17},
+         .colour = blue,
+         .hand = true},
+        {.name = "Label1",
+         .topLeft = {0, 543},
+         .size = {199, 13},
+         .text = u" Pour répondre, cliquer sur les points "_s,
+         .bold = true,
+         .colour = navy,
+         .visible = false},
+        {.name = "Shape2",
+         .kind = C::Circle,
+         .topLeft = {233, 543},
+         .size = {9, 17},
+         .colour = yellow,
+         .hand = true},
+        {.name = "Label2",
+         .topLeft = {22, 79},
+         .size = {86, 13},
+         .text = u" bonne réponse "_s,
+         .bold = true,
+         .colour = navy},
+        {.name = "Shape3",
+         .kind = C::Circle,
+         .topLeft = {10, 77},
+         .size = {9, 17},
+         .colour = lime,
+         .hand = true},
+        {.name = "Shape4",
+         .kind = C::Circle,
+         .topLeft = {11, 63},
+         .size = {9, 17},
+         .colour = red,
+         .hand = true},
+        {.name = "Label3",
+         .topLeft = {23, 64},
+         .size = {176, 13},
+         .text = u" réponse donnée par l'ordinateur "_s,
+         .bold = true,
+         .colour = navy},
+        {.name = "essai",
+         .topLeft = {5, 496},
+         .size = {49, 16},
+         .text = u"essai n°"_s,
+         .pixelSize = 13,
+         .bold = true,
+         .colour = red},
+        {.name = "messagereussi",
+         .topLeft = {4, 530},
+         .size = {163, 13},
+         .text = u"Nombre de bonnes réponses : "_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        {.name = "nbrreussi",
+         .topLeft = {177, 530},
+         .size = {6, 13},
+         .text = u"0"_s,
+         .bold = true,
+         .colour = red,
+         .visible = false},
+        // The width of the default site address.
+        {.name = "Label4",
+         .topLeft = {6, 407},
+         .size = {142, 13},
+         .text = ormali::desktop::siteAddress(),
+         .bold = true,
+         .hand = true},
+        {.name = "re_commencer",
+         .kind = C::Button,
+         .topLeft = {1, 4},
+         .size = {88, 25},
+         .text = u"&Commencer"_s,
+         .hand = true},
+        {.name = "boutonPasse",
+         .kind = C::Button,
+         .topLeft = {1, 34},
+         .size = {88, 25},
+         .text = u"Je &passe"_s,
+         .colour = yellow,
+         .enabled = false,
+         .hand = true},
+        {.name = "boutonVoir",
+         .kind = C::Button,
+         .topLeft = {491, 7},
+         .size = {107, 25},
+         .text = u"&Voir"_s,
+         .enabled = false,
+         .hand = true},
+        {.name = "BitBtn1",
+         .kind = C::Button,
+         .topLeft = {7, 279},
+         .size = {75, 25},
+         .text = u"&Fermer"_s,
+         .hand = true,
+         .closeGlyph = true},
+        {.name = "Button1",
+         .kind = C::Button,
+         .topLeft = {7, 309},
+         .size = {75, 25},
+         .text = u"à propos..."_s,
+         .colour = blue,
+         .hand = true},
+    };
+    return rows;
+}
+
+// The colour of a label's ground: its bottom-left pixel, below the ink of its first letter,
+// drawn alone on a transparent image; invalid where the label lets what lies beneath show.
+QColor groundOf(TextLabel *label)
+{
+    QImage image(label->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    label->render(&image, {}, {}, QWidget::RenderFlags());
+    const QColor c = image.pixelColor(0, label->height() - 1);
+    return c.alpha() == 0 ? QColor() : c;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ControlRow)
+
 void tst_MainWindow::initialLayout_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("width"); // a label's width at start; 0 for the other controls
-
-    // The labels' widths were measured once: the built-in face, with its hinting pinned, sets
-    // every text alike on every machine. Label4's is that of the default site address.
-    const QHash<QString, int> widths{
-        {"question", 56},       {"messageerreur", 102}, {"Nbrerreur", 6}, {"pays_a_voir", 3},
-        {"Label1", 199},        {"Label2", 86},         {"Label3", 176},  {"essai", 49},
-        {"messagereussi", 163}, {"nbrreussi", 6},       {"Label4", 142},
-    };
-    for (const layout::FixedControl &row : layout::fixedControls())
-        QTest::newRow(qPrintable(row.name)) << row.name << widths.value(row.name);
+    QTest::addColumn<ControlRow>("row");
+    for (const ControlRow &row : fixedControlsAsOpened())
+        QTest::newRow(row.name) << row;
 }
 
 void tst_MainWindow::initialLayout()
 {
-    // Catches a control built otherwise than its row of the layout says: misplaced, mis-sized,
-    // in the wrong font or colour, in the wrong initial state; and a label that does not take
-    // the width of its text.
-    QFETCH(QString, name);
-    QFETCH(int, width);
-    const layout::FixedControl &row = layout::fixedControl(name);
-
+    // Catches a control that opens otherwise than the player is meant to see it: misplaced or
+    // mis-sized (a slip in the layout's table), of the wrong kind, text, font, colour or
+    // ground, in the wrong initial state; and a label that does not take the width of its text.
+    QFETCH(ControlRow, row);
     WindowFixture f;
     QVERIFY(f.ready());
-    QWidget *w = f.control(name);
+    QWidget *w = f.control(QString::fromLatin1(row.name));
     QVERIFY(w);
-    QCOMPARE(w->pos(), row.geometry.topLeft());
-    // Characters of 11, 13 and 16 pixels on lines of 13, 16 and 20.
-    const int pixelSize = row.textSize == ormali::TextSize::Small    ? 11
-                          : row.textSize == ormali::TextSize::Medium ? 13
-                                                                     : 16;
-    const int lineHeight = row.textSize == ormali::TextSize::Small    ? 13
-                           : row.textSize == ormali::TextSize::Medium ? 16
-                                                                      : 20;
-    // Without a colour of its own, a text has the palette's, black.
-    const QColor colour = row.colour.isValid() ? row.colour : QColor(Qt::black);
+    QCOMPARE(w->pos(), row.topLeft);
     if (auto *label = qobject_cast<TextLabel *>(w)) {
-        QCOMPARE(row.kind, layout::Kind::Label);
+        QCOMPARE(row.kind, ControlRow::Label);
         QCOMPARE(label->text(), row.text);
         if (!label->text().isEmpty())
-            QCOMPARE(ormali::testing::inkColour(label), colour);
-        QCOMPARE(label->height(), lineHeight);
-        if (name != u"Label4" || ormali::desktop::siteAddress() == u"https://ormali.example.org/")
-            QCOMPARE(label->width(), width);
+            QCOMPARE(ormali::testing::inkColour(label), row.colour);
+        QCOMPARE(groundOf(label), row.ground);
+        QCOMPARE(label->height(), row.size.height());
+        if (row.name != "Label4"_L1 ||
+            ormali::desktop::siteAddress() == u"https://ormali.example.org/")
+            QCOMPARE(label->width(), row.size.width());
     } else {
-        QCOMPARE(w->size(), row.geometry.size());
+        QCOMPARE(w->size(), row.size);
     }
     if (auto *button = qobject_cast<QPushButton *>(w)) {
-        QCOMPARE(row.kind, layout::Kind::Button);
+        QCOMPARE(row.kind, ControlRow::Button);
         QCOMPARE(button->text(), row.text);
-        QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), colour);
+        QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), row.colour);
         QCOMPARE(button->icon().isNull(), !row.closeGlyph);
     }
     if (auto *circle = qobject_cast<CircleShape *>(w)) {
-        QCOMPARE(row.kind, layout::Kind::Circle);
+        QCOMPARE(row.kind, ControlRow::Circle);
         QCOMPARE(circle->fill(), row.colour);
     }
-    if (row.kind == layout::Kind::Label || row.kind == layout::Kind::Button) {
+    QCOMPARE(qobject_cast<Picture *>(w) != nullptr, row.kind == ControlRow::Picture);
+    if (row.kind == ControlRow::Label || row.kind == ControlRow::Button) {
         QCOMPARE(w->font().family(), QStringLiteral("Liberation Sans"));
-        QCOMPARE(w->font().pixelSize(), pixelSize);
+        QCOMPARE(w->font().pixelSize(), row.pixelSize);
         QCOMPARE(w->font().bold(), row.bold);
     }
     QCOMPARE(w->isVisible(), row.visible);
     QCOMPARE(w->isEnabled(), row.enabled);
     QCOMPARE(w->cursor().shape() == Qt::PointingHandCursor, row.hand);
+}
+
+void tst_MainWindow::fixedControlsStackAsListed()
+{
+    // Catches a fixed control missing, added, or created at the wrong height of the stack (a
+    // label above the buttons would take their clicks): the window's children, without the
+    // cities' dots and name labels, are the controls listed, bottom first.
+    WindowFixture f;
+    QStringList expected, got;
+    for (const ControlRow &row : fixedControlsAsOpened())
+        expected << QString::fromLatin1(row.name);
+    static const QRegularExpression cityControl(QStringLiteral("^[sl]p[0-9]+$"));
+    for (const QObject *child : f.form->children()) {
+        const auto *w = qobject_cast<const QWidget *>(child);
+        if (w && !w->isWindow() && !cityControl.match(w->objectName()).hasMatch())
+            got << w->objectName();
+    }
+    QCOMPARE(got, expected);
 }
 
 void tst_MainWindow::builtInFacesAreRegistered()
@@ -160,7 +347,7 @@ void tst_MainWindow::startState()
     WindowFixture f;
     QVERIFY(f.ready());
     QVERIFY(f.form->windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(f.form->geometry(), QRect(layout::windowPos, layout::windowSize));
+    QCOMPARE(f.form->geometry(), QRect(100, 5, 616, 561));
     QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'1'));
@@ -294,7 +481,7 @@ void tst_MainWindow::dotsAreCirclesInRowsFourToTwelve()
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u' ')));
     // The legend circles are drawn the same way.
     const QImage window = f.form->grab().toImage();
-    const QPoint red = layout::fixedControl(u"Shape4").geometry.topLeft();
+    const QPoint red(11, 63); // Shape4
     QCOMPARE(window.pixelColor(red + QPoint(4, 8)), QColor(255, 0, 0));
     QCOMPARE(window.pixelColor(red + QPoint(4, 4)), QColor(Qt::black));
 }
@@ -370,61 +557,135 @@ static void play(WindowFixture &f, const QString &steps)
     }
 }
 
+namespace {
+
+// Mouse input on the window and where the game stands afterwards. Rows name only what differs
+// from the defaults.
+struct DeliveryRow
+{
+    const char *name = "";
+    bool started = true;      // a game was started before the steps
+    QList<int> asked = {};    // the cities asked now and next
+    QList<int> disabled = {}; // dots disabled before the steps
+    const char *steps = "";   // as play() reads them
+    int rank = 0;             // rang afterwards
+    int errors = 0;           // nb_erreurs afterwards
+    QList<int> lime = {};     // the dots answered
+    bool menu = false;        // the context menu is open afterwards
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(DeliveryRow)
+
 void tst_MainWindow::mouseDelivery_data()
 {
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<QList<int>>("asked");    // the cities asked now and next
-    QTest::addColumn<QList<int>>("disabled"); // dots disabled before the steps
-    QTest::addColumn<QString>("steps");
-    QTest::addColumn<int>("rank");   // rang afterwards
-    QTest::addColumn<int>("errors"); // nb_erreurs afterwards
-    QTest::addColumn<QList<int>>("lime");
-    QTest::addColumn<bool>("menu"); // the context menu is open afterwards
-
-    using L = QList<int>;
-    QTest::newRow("corner of the box outside the circle")
-        << true << L{36} << L{} << "click L sp36+0,1" << 2 << 0 << L{36} << false;
-    QTest::newRow("bottom row of the box")
-        << true << L{36} << L{} << "click L sp36+8,16" << 2 << 0 << L{36} << false;
-    QTest::newRow("just outside the box")
-        << true << L{36} << L{} << "click L sp36+9,8" << 1 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's name covers its box's bottom rows")
-        << false << L{} << L{} << "click L sp14+4,15" << 0 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's box above its name")
-        << false << L{} << L{} << "click L sp14+4,8" << 1 << 0 << L{} << false;
-    QTest::newRow("Cherbourg's whole box once names are hidden")
-        << true << L{14} << L{} << "click L sp14+4,15" << 2 << 0 << L{14} << false;
-    QTest::newRow("Arras lies above Lens")
-        << true << L{3} << L{} << "click L @315,50" << 2 << 0 << L{3} << false;
-    QTest::newRow("Lens lies above Lille")
-        << true << L{21} << L{} << "click L @320,40" << 2 << 0 << L{21} << false;
-    QTest::newRow("Monaco lies above Nice")
-        << true << L{28} << L{} << "click L @520,452" << 2 << 0 << L{28} << false;
-    QTest::newRow("a disabled dot lets the click through")
-        << true << L{21} << L{3} << "click L @315,50" << 2 << 0 << L{21} << false;
-    QTest::newRow("left press captures: released over another dot")
-        << true << L{36} << L{} << "press L sp36; release L sp25" << 2 << 0 << L{36} << false;
-    QTest::newRow("left press captures: released outside the window")
-        << true << L{36} << L{} << "press L sp36; release L @-30,700" << 2 << 0 << L{36} << false;
-    QTest::newRow("left press on the map released over a dot")
-        << true << L{36} << L{} << "press L @200,300; release L sp36" << 1 << 0 << L{} << false;
-    QTest::newRow("right release answers the dot under the pointer")
-        << true << L{25} << L{} << "press R sp36; release R sp25" << 2 << 0 << L{25} << true;
-    QTest::newRow("middle release answers the dot under the pointer")
-        << true << L{25} << L{} << "press M sp36; release M sp25" << 2 << 0 << L{25} << false;
-    QTest::newRow("right release while the left holds a dot")
-        << true << L{36} << L{} << "press L sp36; press R sp25; release R sp25; release L sp25" << 2
-        << 0 << L{36} << true;
-    QTest::newRow("double-click on the asked dot answers once")
-        << true << L{36} << L{} << "dclick L sp36" << 2 << 0 << L{36} << false;
-    QTest::newRow("double-click on a wrong dot answers twice")
-        << true << L{36, 10} << L{} << "dclick L sp25" << 3 << 2 << L{} << false;
-    QTest::newRow("double-click on a wrong dot that is asked next")
-        << true << L{36, 25} << L{} << "dclick L sp25" << 3 << 1 << L{25} << false;
-    QTest::newRow("a legend circle does nothing")
-        << true << L{36} << L{} << "click L Shape4" << 1 << 0 << L{} << false;
-    QTest::newRow("right click on the map opens only the menu")
-        << true << L{36} << L{} << "click R @200,300" << 1 << 0 << L{} << true;
+    QTest::addColumn<DeliveryRow>("row");
+    const DeliveryRow rows[] = {
+        {.name = "corner of the box outside the circle",
+         .asked = {36},
+         .steps = "click L sp36+0,1",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "bottom row of the box",
+         .asked = {36},
+         .steps = "click L sp36+8,16",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "just outside the box", .asked = {36}, .steps = "click L sp36+9,8", .rank = 1},
+        {.name = "Cherbourg's name covers its box's bottom rows",
+         .started = false,
+         .steps = "click L sp14+4,15",
+         .rank = 0},
+        {.name = "Cherbourg's box above its name",
+         .started = false,
+         .steps = "click L sp14+4,8",
+         .rank = 1},
+        {.name = "Cherbourg's whole box once names are hidden",
+         .asked = {14},
+         .steps = "click L sp14+4,15",
+         .rank = 2,
+         .lime = {14}},
+        {.name = "Arras lies above Lens",
+         .asked = {3},
+         .steps = "click L @315,50",
+         .rank = 2,
+         .lime = {3}},
+        {.name = "Lens lies above Lille",
+         .asked = {21},
+         .steps = "click L @320,40",
+         .rank = 2,
+         .lime = {21}},
+        {.name = "Monaco lies above Nice",
+         .asked = {28},
+         .steps = "click L @520,452",
+         .rank = 2,
+         .lime = {28}},
+        {.name = "a disabled dot lets the click through",
+         .asked = {21},
+         .disabled = {3},
+         .steps = "click L @315,50",
+         .rank = 2,
+         .lime = {21}},
+        {.name = "left press captures: released over another dot",
+         .asked = {36},
+         .steps = "press L sp36; release L sp25",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "left press captures: released outside the window",
+         .asked = {36},
+         .steps = "press L sp36; release L @-30,700",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "left press on the map released over a dot",
+         .asked = {36},
+         .steps = "press L @200,300; release L sp36",
+         .rank = 1},
+        {.name = "right release answers the dot under the pointer",
+         .asked = {25},
+         .steps = "press R sp36; release R sp25",
+         .rank = 2,
+         .lime = {25},
+         .menu = true},
+        {.name = "middle release answers the dot under the pointer",
+         .asked = {25},
+         .steps = "press M sp36; release M sp25",
+         .rank = 2,
+         .lime = {25}},
+        {.name = "right release while the left holds a dot",
+         .asked = {36},
+         .steps = "press L sp36; press R sp25; release R sp25; release L sp25",
+         .rank = 2,
+         .lime = {36},
+         .menu = true},
+        {.name = "double-click on the asked dot answers once",
+         .asked = {36},
+         .steps = "dclick L sp36",
+         .rank = 2,
+         .lime = {36}},
+        {.name = "double-click on a wrong dot answers twice",
+         .asked = {36, 10},
+         .steps = "dclick L sp25",
+         .rank = 3,
+         .errors = 2},
+        {.name = "double-click on a wrong dot that is asked next",
+         .asked = {36, 25},
+         .steps = "dclick L sp25",
+         .rank = 3,
+         .errors = 1,
+         .lime = {25}},
+        {.name = "a legend circle does nothing",
+         .asked = {36},
+         .steps = "click L Shape4",
+         .rank = 1},
+        {.name = "right click on the map opens only the menu",
+         .asked = {36},
+         .steps = "click R @200,300",
+         .rank = 1,
+         .menu = true},
+    };
+    for (const DeliveryRow &row : rows)
+        QTest::newRow(row.name) << row;
 }
 
 void tst_MainWindow::mouseDelivery()
@@ -432,35 +693,28 @@ void tst_MainWindow::mouseDelivery()
     // Catches clicks reaching the wrong control: covered or overlapping boxes, the capture of a
     // left press, right and middle releases given to the pressed control (Qt's own rule), and
     // double-clicks counted once.
-    QFETCH(bool, started);
-    QFETCH(QList<int>, asked);
-    QFETCH(QList<int>, disabled);
-    QFETCH(QString, steps);
-    QFETCH(int, rank);
-    QFETCH(int, errors);
-    QFETCH(QList<int>, lime);
-    QFETCH(bool, menu);
+    QFETCH(DeliveryRow, row);
 
     WindowFixture f;
     QVERIFY(f.ready());
-    if (started)
+    if (row.started)
         f.start();
-    f.ask(asked);
-    for (int k : disabled)
+    f.ask(row.asked);
+    for (int k : row.disabled)
         f.dot(k)->setActive(false);
-    play(f, steps);
+    play(f, QString::fromUtf8(row.steps));
 
-    QCOMPARE(f.game().rang, rank);
-    QCOMPARE(f.game().nb_erreurs, errors);
-    QString expected = started ? QString(cityCount, u'b') : f.dots();
-    for (int k : lime)
+    QCOMPARE(f.game().rang, row.rank);
+    QCOMPARE(f.game().nb_erreurs, row.errors);
+    QString expected = row.started ? QString(cityCount, u'b') : f.dots();
+    for (int k : row.lime)
         expected[k - 1] = u'g';
-    if (errors) // the cities asked at each error turn red
-        for (int i = 0; i < errors; ++i)
-            if (!lime.contains(asked[i]))
-                expected[asked[i] - 1] = u'r';
+    // The cities asked at each error turn red.
+    for (int i = 0; i < row.errors; ++i)
+        if (!row.lime.contains(row.asked[i]))
+            expected[row.asked[i] - 1] = u'r';
     QCOMPARE(f.dots(), expected);
-    QCOMPARE(f.form->popupMenu()->isVisible(), menu);
+    QCOMPARE(f.form->popupMenu()->isVisible(), row.menu);
 }
 
 namespace {
@@ -557,9 +811,9 @@ void tst_MainWindow::overlapsFollowTheStackingOrder()
                 !(other.dot == second.dot && k == second.k) && other.rect().contains(p))
                 return true;
         }
-        for (const layout::FixedControl &row : layout::fixedControls()) {
-            const QWidget *w = f.control(row.name);
-            if (row.name != u"Europe" && !w->isHidden() && w->geometry().contains(p))
+        for (const ControlRow &row : fixedControlsAsOpened()) {
+            const QWidget *w = f.control(QString::fromLatin1(row.name));
+            if (row.name != "Europe"_L1 && !w->isHidden() && w->geometry().contains(p))
                 return true;
         }
         return false;
@@ -629,33 +883,27 @@ void tst_MainWindow::rightReleaseOpensMenuAfterTheDotHandler()
 
 void tst_MainWindow::contextMenuPlaces_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<QPoint>("where"); // window coordinates of the menu; (-1,-1): no menu
-    QTest::newRow("right click on the map, at the pointer") << "right 200,300" << QPoint(200, 300);
-    QTest::newRow("right click on a button") << "right 40,290" << QPoint(40, 290);
-    QTest::newRow("right release outside the window") << "outside 200,300" << QPoint(-1, -1);
-    QTest::newRow("menu key, at the window's corner") << "key" << QPoint(0, 0);
+    QTest::addColumn<QString>("steps"); // as play() reads them; none: the menu key
+    QTest::addColumn<QPoint>("where");  // window coordinates of the menu; (-1,-1): no menu
+    QTest::newRow("right click on the map, at the pointer")
+        << "click R @200,300" << QPoint(200, 300);
+    QTest::newRow("right click on a button") << "click R @40,290" << QPoint(40, 290);
+    QTest::newRow("right release outside the window")
+        << "press R @200,300; release R @-40,600" << QPoint(-1, -1);
+    QTest::newRow("menu key, at the window's corner") << "" << QPoint(0, 0);
 }
 
 void tst_MainWindow::contextMenuPlaces()
 {
     // Catches the menu opening at the wrong place, or on a release that is not the window's.
-    QFETCH(QString, how);
+    QFETCH(QString, steps);
     QFETCH(QPoint, where);
     WindowFixture f;
     QVERIFY(f.ready());
-    const QStringList parts = how.split(u' ');
-    const QPoint pos = parts.size() > 1 ? QPoint(parts[1].section(u',', 0, 0).toInt(),
-                                                 parts[1].section(u',', 1, 1).toInt())
-                                        : QPoint();
-    if (parts[0] == u"right") {
-        f.click(pos, Qt::RightButton);
-    } else if (parts[0] == u"outside") {
-        f.press(pos, Qt::RightButton);
-        f.release(QPoint(-40, 600), Qt::RightButton);
-    } else {
+    if (steps.isEmpty())
         f.key(Qt::Key_Menu);
-    }
+    else
+        play(f, steps);
     QMenu *menu = f.form->popupMenu();
     QCOMPARE(menu->isVisible(), where != QPoint(-1, -1));
     if (menu->isVisible())
@@ -750,142 +998,132 @@ void tst_MainWindow::logoAndSiteLinkClickOnTheLeftButtonOnly()
 
 // ---- Keyboard -------------------------------------------------------------------------------
 
-static Qt::Key keyNamed(const QString &name, Qt::KeyboardModifiers *mods)
-{
-    *mods = {};
-    if (name == u"Backtab") {
-        *mods = Qt::ShiftModifier;
-        return Qt::Key_Backtab;
-    }
-    static const QHash<QString, Qt::Key> keys{
-        {"Tab", Qt::Key_Tab},   {"Right", Qt::Key_Right}, {"Down", Qt::Key_Down},
-        {"Left", Qt::Key_Left}, {"Up", Qt::Key_Up},
-    };
-    return keys.value(name);
-}
-
-void tst_MainWindow::focusTraversal_data()
-{
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<QString>("from"); // "Form1": the window itself
-    QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("to");
-    QTest::newRow("Tab skips disabled buttons") << false << "re_commencer"
-                                                << "Tab"
-                                                << "BitBtn1";
-    QTest::newRow("Tab wraps around") << false << "Button1"
-                                      << "Tab"
-                                      << "re_commencer";
-    QTest::newRow("Shift+Tab wraps around") << false << "re_commencer"
-                                            << "Backtab"
-                                            << "Button1";
-    QTest::newRow("Right and Down act as Tab") << false << "re_commencer"
-                                               << "Right,Down"
-                                               << "Button1";
-    QTest::newRow("Left and Up act as Shift+Tab") << false << "Button1"
-                                                  << "Left,Up"
-                                                  << "re_commencer";
-    QTest::newRow("Tab in a game") << true << "re_commencer"
-                                   << "Tab,Tab,Tab"
-                                   << "BitBtn1";
-    QTest::newRow("from the window, Tab to the first enabled button") << true << "Form1"
-                                                                      << "Tab"
-                                                                      << "re_commencer";
-    QTest::newRow("from the window, Shift+Tab to the last") << true << "Form1"
-                                                            << "Backtab"
-                                                            << "Button1";
-    QTest::newRow("from the window, arrows do nothing") << true << "Form1"
-                                                        << "Right,Down,Left,Up"
-                                                        << "Form1";
-}
-
 void tst_MainWindow::focusTraversal()
 {
-    // Catches Tab stopping on disabled buttons or not wrapping, arrows not moving the focus,
-    // and Tab from the window itself starting at the wrong end.
-    QFETCH(bool, started);
-    QFETCH(QString, from);
-    QFETCH(QString, keys);
-    QFETCH(QString, to);
+    // Catches the window's focus going its own way instead of the tab-order rule (whose cases
+    // tst_input holds: tabOrder, keys): Tab stopping on disabled buttons or not wrapping, arrows
+    // not moving the focus between buttons or moving it from the window itself, and Tab from
+    // the window starting at the wrong end. One walk before a game, one in a game.
+    struct Step
+    {
+        Qt::Key key;
+        const char *focus; // afterwards; "Form1": the window itself
+    };
     WindowFixture f;
     QVERIFY(f.ready());
-    if (started)
-        f.start();
-    if (from == u"Form1")
-        f.form->setFocus();
-    else
-        f.button(from)->setFocus();
-    QCOMPARE(f.focusName(), from);
-    for (const QString &k : keys.split(u',')) {
-        Qt::KeyboardModifiers mods;
-        const Qt::Key key = keyNamed(k, &mods);
-        f.key(key, mods);
-    }
-    QCOMPARE(f.focusName(), to);
+    QStringList expected, got;
+    auto walk = [&](std::initializer_list<Step> steps) {
+        for (const Step &step : steps) {
+            f.key(step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            got << f.focusName();
+            expected << QString::fromLatin1(step.focus);
+        }
+    };
+    QCOMPARE(f.focusName(), QStringLiteral("re_commencer"));
+    walk({{Qt::Key_Tab, "BitBtn1"},
+          {Qt::Key_Tab, "Button1"},
+          {Qt::Key_Tab, "re_commencer"},
+          {Qt::Key_Backtab, "Button1"},
+          {Qt::Key_Left, "BitBtn1"},
+          {Qt::Key_Up, "re_commencer"},
+          {Qt::Key_Right, "BitBtn1"},
+          {Qt::Key_Down, "Button1"}});
+    f.start();
+    f.form->setFocus();
+    walk({{Qt::Key_Right, "Form1"},
+          {Qt::Key_Down, "Form1"},
+          {Qt::Key_Left, "Form1"},
+          {Qt::Key_Up, "Form1"},
+          {Qt::Key_Tab, "re_commencer"},
+          {Qt::Key_Tab, "boutonPasse"},
+          {Qt::Key_Tab, "boutonVoir"},
+          {Qt::Key_Tab, "BitBtn1"}});
+    f.form->setFocus();
+    walk({{Qt::Key_Backtab, "Button1"}});
+    QCOMPARE(got, expected);
 }
+
+namespace {
+
+// One key with the window before or in a game, and what it leaves. Rows name only what differs
+// from the defaults.
+struct AcceleratorRow
+{
+    const char *name = "";
+    bool started = false;  // a game was started before the key
+    bool onWindow = false; // the window itself has the focus, not a button
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = {};
+    int rank = 0;     // rang afterwards
+    int errors = 0;   // nb_erreurs afterwards
+    bool open = true; // the window is still shown
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(AcceleratorRow)
 
 void tst_MainWindow::accelerators_data()
 {
-    QTest::addColumn<bool>("started");
-    QTest::addColumn<bool>("onWindow"); // the window itself has the focus, not a button
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("rank");
-    QTest::addColumn<int>("errors");
-    QTest::addColumn<bool>("open"); // the window is still shown
-
-    const int none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
-              ctrl = Qt::ControlModifier;
-    QTest::newRow("C alone starts a game")
-        << false << false << int(Qt::Key_C) << none << 1 << 0 << true;
-    QTest::newRow("Alt+C starts a game")
-        << false << false << int(Qt::Key_C) << alt << 1 << 0 << true;
-    QTest::newRow("Shift+C starts a game")
-        << false << false << int(Qt::Key_C) << shift << 1 << 0 << true;
-    QTest::newRow("Ctrl+C does nothing")
-        << false << false << int(Qt::Key_C) << ctrl << 0 << 0 << true;
-    QTest::newRow("P ignored while its button is disabled")
-        << false << false << int(Qt::Key_P) << none << 0 << 0 << true;
-    QTest::newRow("P passes in a game")
-        << true << false << int(Qt::Key_P) << none << 2 << 0 << true;
-    QTest::newRow("Alt+P passes in a game")
-        << true << false << int(Qt::Key_P) << alt << 2 << 0 << true;
-    QTest::newRow("V reveals") << true << false << int(Qt::Key_V) << none << 2 << 1 << true;
-    QTest::newRow("letters work with the focus on the window")
-        << true << true << int(Qt::Key_P) << none << 2 << 0 << true;
-    QTest::newRow("C restarts from the window itself")
-        << true << true << int(Qt::Key_C) << alt << 1 << 0 << true;
-    QTest::newRow("a letter of no button does nothing")
-        << true << false << int(Qt::Key_X) << none << 1 << 0 << true;
-    QTest::newRow("F ends the program")
-        << true << false << int(Qt::Key_F) << none << 1 << 0 << false;
-    QTest::newRow("Alt+F ends the program")
-        << false << true << int(Qt::Key_F) << alt << 0 << 0 << false;
+    QTest::addColumn<AcceleratorRow>("row");
+    const Qt::KeyboardModifiers alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+                                ctrl = Qt::ControlModifier;
+    const AcceleratorRow rows[] = {
+        {.name = "C alone starts a game", .key = Qt::Key_C, .rank = 1},
+        {.name = "Alt+C starts a game", .key = Qt::Key_C, .modifiers = alt, .rank = 1},
+        {.name = "Shift+C starts a game", .key = Qt::Key_C, .modifiers = shift, .rank = 1},
+        {.name = "Ctrl+C does nothing", .key = Qt::Key_C, .modifiers = ctrl},
+        {.name = "P ignored while its button is disabled", .key = Qt::Key_P},
+        {.name = "P passes in a game", .started = true, .key = Qt::Key_P, .rank = 2},
+        {.name = "Alt+P passes in a game",
+         .started = true,
+         .key = Qt::Key_P,
+         .modifiers = alt,
+         .rank = 2},
+        {.name = "V reveals", .started = true, .key = Qt::Key_V, .rank = 2, .errors = 1},
+        {.name = "letters work with the focus on the window",
+         .started = true,
+         .onWindow = true,
+         .key = Qt::Key_P,
+         .rank = 2},
+        {.name = "C restarts from the window itself",
+         .started = true,
+         .onWindow = true,
+         .key = Qt::Key_C,
+         .modifiers = alt,
+         .rank = 1},
+        {.name = "a letter of no button does nothing",
+         .started = true,
+         .key = Qt::Key_X,
+         .rank = 1},
+        {.name = "F ends the program", .started = true, .key = Qt::Key_F, .rank = 1, .open = false},
+        {.name = "Alt+F ends the program",
+         .onWindow = true,
+         .key = Qt::Key_F,
+         .modifiers = alt,
+         .open = false},
+    };
+    for (const AcceleratorRow &row : rows)
+        QTest::newRow(row.name) << row;
 }
 
 void tst_MainWindow::accelerators()
 {
     // Catches accelerators that need Alt (Qt's rule), act through disabled buttons, fail while
     // the window itself has the focus, or fire with Ctrl.
-    QFETCH(bool, started);
-    QFETCH(bool, onWindow);
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(int, rank);
-    QFETCH(int, errors);
-    QFETCH(bool, open);
+    QFETCH(AcceleratorRow, row);
     WindowFixture f;
     QVERIFY(f.ready());
-    if (started)
+    if (row.started)
         f.start();
-    if (onWindow)
+    if (row.onWindow)
         f.form->setFocus();
     const QString focusBefore = f.focusName();
-    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(f.game().rang, rank);
-    QCOMPARE(f.game().nb_erreurs, errors);
-    QCOMPARE(f.form->isVisible(), open);
-    if (open) // an accelerator clicks its button without taking the focus
+    f.key(row.key, row.modifiers);
+    QCOMPARE(f.game().rang, row.rank);
+    QCOMPARE(f.game().nb_erreurs, row.errors);
+    QCOMPARE(f.form->isVisible(), row.open);
+    if (row.open) // an accelerator clicks its button without taking the focus
         QCOMPARE(f.focusName(), focusBefore);
 }
 

@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSet>
 #include <QTest>
 
@@ -138,6 +139,26 @@ void tst_Monkey::checkerCatchesEachBrokenRule_data()
                                                     << "hand-off target";
     QTest::newRow("name label moved") << "moved"
                                       << "name place";
+    QTest::newRow("dot moved") << "dotMoved"
+                               << "dot place";
+    QTest::newRow("a fixed text rewritten") << "fixedText"
+                                            << "fixed text";
+    QTest::newRow("close button disabled") << "close"
+                                           << "always enabled";
+    QTest::newRow("attempt label hidden") << "essaiHidden"
+                                          << "attempt shown";
+    QTest::newRow("hint hidden with the question shown") << "hint"
+                                                         << "hint with question";
+    QTest::newRow("a counter's caption hidden") << "caption"
+                                                << "counters shown";
+    QTest::newRow("a city ahead painted") << "ahead"
+                                          << "cities ahead are blue";
+    QTest::newRow("yellow box of another city") << "box"
+                                                << "yellow box";
+    QTest::newRow("question table rewritten") << "table"
+                                              << "question table";
+    QTest::newRow("link of another colour") << "link"
+                                            << "link colour";
 }
 
 void tst_Monkey::checkerCatchesEachBrokenRule()
@@ -203,7 +224,34 @@ void tst_Monkey::checkerCatchesEachBrokenRule()
         ormali::desktop::open(QUrl(QStringLiteral("https://example.com/")));
     else if (fault == "moved")
         label(QStringLiteral("lp12"))->move(0, 0);
-    else
+    else if (fault == "dotMoved")
+        dot(12)->move(0, 0);
+    else if (fault == "fixedText")
+        label(QStringLiteral("Label2"))->setText(QStringLiteral(" mauvaise réponse "));
+    else if (fault == "close")
+        form->findChild<QWidget *>(QStringLiteral("BitBtn1"))->setEnabled(false);
+    else if (fault == "essaiHidden")
+        label(QStringLiteral("essai"))->hide();
+    else if (fault == "hint")
+        label(QStringLiteral("Label1"))->hide();
+    else if (fault == "caption")
+        label(QStringLiteral("messagereussi"))->hide();
+    else if (fault == "ahead") {
+        // Painted and named as an error paints and names, with the count to match.
+        dot(ahead)->setFill(colours::red);
+        ormali::testing::nameLabel(form, ahead)->show();
+        ++game.nb_erreurs;
+        label(QStringLiteral("Nbrerreur"))->setText(QStringLiteral("3"));
+    } else if (fault == "box")
+        label(QStringLiteral("pays_a_voir"))->setText(QStringLiteral("Nowhere ?"));
+    else if (fault == "table")
+        game.questions[9] = "Nowhere ?";
+    else if (fault == "link") {
+        auto *link = program.about()->findChild<QLabel *>(QStringLiteral("Label8"));
+        QPalette p = link->palette();
+        p.setColor(QPalette::WindowText, colours::blue);
+        link->setPalette(p);
+    } else
         QFAIL("unknown fault");
 
     const QStringList failures = checker.check(program);

@@ -453,6 +453,322 @@ private:
     QStringList m_list;
 };
 
+// What the invariants read off the program, read once after each event.
+struct Seen
+{
+    explicit Seen(const Program &p)
+        : program(p), form(p.form()), game(const_cast<TForm1 *>(form)->game()), rang(game.rang),
+          startText(text(form, QStringLiteral("re_commencer"))),
+          started(startText == QLatin1String("Re&commencer")), colours(dots(form)),
+          essai(text(form, QStringLiteral("essai"))), q(text(form, QStringLiteral("question"))),
+          box(text(form, QStringLiteral("pays_a_voir"))),
+          questionShown(isShown(form, QStringLiteral("question")))
+    {
+        for (int k = 1; k <= cityCount; ++k) {
+            const CircleShape *circle = dot(form, k);
+            enabledDots += circle && circle->isEnabled();
+        }
+    }
+
+    const Program &program;
+    const TForm1 *form;
+    const ormali::Game &game;
+    const int rang;
+    const QString startText;
+    const bool started;          // a game was started since the program began
+    const QString colours;       // the dots, one letter a city (boardcode.h)
+    const QString essai, q, box; // the attempt, the question and the yellow box
+    const bool questionShown;
+    int enabledDots = 0;
+};
+
+// ---- Always
+
+void rankInRange(const Seen &s, Failures &f)
+{
+    f.expect(s.rang >= 0 && s.rang <= 54, QStringLiteral("rank range"), QString::number(s.rang));
+}
+
+void startButtonReadsCommencerOrRecommencer(const Seen &s, Failures &f)
+{
+    f.expect(s.started || s.startText == QLatin1String("&Commencer"),
+             QStringLiteral("start button"), s.startText);
+}
+
+void textsTheRulesNeverWriteStayAsLaidOut(const Seen &s, Failures &f)
+{
+    static const QStringList written{
+        QStringLiteral("question"),  QStringLiteral("pays_a_voir"), QStringLiteral("essai"),
+        QStringLiteral("Nbrerreur"), QStringLiteral("nbrreussi"),   QStringLiteral("re_commencer"),
+    };
+    for (const ormali::layout::FixedControl &row : ormali::layout::fixedControls()) {
+        if (row.text.isEmpty() || written.contains(row.name))
+            continue;
+        f.expect(text(s.form, row.name) == row.text, QStringLiteral("fixed text"),
+                 QStringLiteral("%1 reads \"%2\"").arg(row.name, text(s.form, row.name)));
+    }
+}
+
+void startCloseAndAboutStayEnabled(const Seen &s, Failures &f)
+{
+    for (const char *name : {"re_commencer", "BitBtn1", "Button1"})
+        f.expect(isEnabled(s.form, QLatin1String(name)), QStringLiteral("always enabled"),
+                 QLatin1String(name));
+}
+
+void windowKeepsItsSize(const Seen &s, Failures &f)
+{
+    f.expect(s.form->size() == ormali::layout::windowSize, QStringLiteral("window size"),
+             QStringLiteral("%1 x %2").arg(s.form->width()).arg(s.form->height()));
+}
+
+void attemptLabelShowsEssaiAndANumber(const Seen &s, Failures &f)
+{
+    static const QRegularExpression essaiForm(QStringLiteral("^essai n°( ?[1-9][0-9]*)?$"));
+    f.expect(essaiForm.match(s.essai).hasMatch(), QStringLiteral("attempt text"), s.essai);
+    f.expect(isShown(s.form, QStringLiteral("essai")), QStringLiteral("attempt shown"), s.essai);
+}
+
+void cityControlsKeepTheirPlacesAndTexts(const Seen &s, Failures &f)
+{
+    for (int k = 1; k <= cityCount; ++k) {
+        const ormali::City &c = ormali::city(k);
+        const CircleShape *circle = dot(s.form, k);
+        const TextLabel *name = nameLabel(s.form, k);
+        if (!circle || !name) {
+            f.expect(false, QStringLiteral("city controls"), QStringLiteral("city %1").arg(k));
+            continue;
+        }
+        f.expect(s.colours[k - 1] != u'?', QStringLiteral("dot colour"), circle->objectName());
+        f.expect(circle->geometry() ==
+                     QRect(c.dotLeft, c.dotTop, ormali::dotWidth, ormali::dotHeight),
+                 QStringLiteral("dot place"), circle->objectName());
+        f.expect(name->text() == ormali::toQString(c.name), QStringLiteral("name text"),
+                 name->objectName());
+        f.expect(name->geometry() == QRect(c.labelLeft, c.labelTop, c.labelWidth, nameHeight()),
+                 QStringLiteral("name place"), name->objectName());
+    }
+}
+
+// Once a game has started: a name shows where the program showed its city, in red.
+void namesShowOnlyOnRedDots(const Seen &s, Failures &f)
+{
+    if (!s.started)
+        return;
+    for (int k = 1; k <= cityCount; ++k) {
+        const TextLabel *name = nameLabel(s.form, k);
+        if (!name)
+            continue;
+        const QChar code = s.colours[k - 1];
+        f.expect(name->isHidden() == (code != u'r'), QStringLiteral("name shown iff red"),
+                 QStringLiteral("%1 %2 on a %3 dot")
+                     .arg(name->objectName())
+                     .arg(name->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"))
+                     .arg(code));
+    }
+}
+
+void dotsAllEnabledOrAllDisabled(const Seen &s, Failures &f)
+{
+    f.expect(s.enabledDots == 0 || s.enabledDots == cityCount, QStringLiteral("dots all alike"),
+             QStringLiteral("%1 of 53 enabled").arg(s.enabledDots));
+}
+
+void handOffsGoOnlyToTheFourTargets(const Seen &s, Failures &f, const QUrl &helpFile)
+{
+    const QList<QUrl> targets{helpFile, QUrl(ormali::desktop::siteAddress()),
+                              QUrl(QStringLiteral("mailto:") + ormali::desktop::authorMail()),
+                              QUrl(ormali::desktop::mapHomeAddress())};
+    for (const QUrl &u : s.program.opened())
+        f.expect(targets.contains(u), QStringLiteral("hand-off target"), u.toString());
+}
+
+void oneAboutWindowWhoseTextsNeverChange(const Seen &s, Failures &f, const QStringList &texts)
+{
+    int abouts = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        abouts += qobject_cast<TForm2 *>(w) != nullptr;
+    f.expect(abouts == 1, QStringLiteral("one About window"), QString::number(abouts));
+    f.expect(aboutTexts(s.program.about()) == texts, QStringLiteral("About texts"),
+             aboutTexts(s.program.about()).join(QLatin1Char('|')));
+}
+
+// The About window's two links are lime, or red once hovered.
+void aboutLinksAreLimeOrRed(const Seen &s, Failures &f)
+{
+    for (const char *name : {"Label2", "Label8"}) {
+        if (const auto *link = s.program.about()->findChild<QLabel *>(QLatin1String(name))) {
+            const QColor c = link->palette().color(QPalette::WindowText);
+            f.expect(c == ormali::colours::lime || c == ormali::colours::red,
+                     QStringLiteral("link colour"),
+                     QStringLiteral("%1 %2").arg(QLatin1String(name), c.name()));
+        }
+    }
+}
+
+void noPopupButTheContextMenu(const Seen &s, Failures &f)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    f.expect(!popup || popup == s.form->popupMenu(), QStringLiteral("menu"),
+             popup ? popup->objectName() : QString());
+}
+
+// ---- Before the first game
+
+void beforeTheFirstGameTheWindowStaysAsItOpened(const Seen &s, Failures &f)
+{
+    const ormali::Game &game = s.game;
+    f.expect(s.rang == 0 || s.rang == 1, QStringLiteral("rank before a game"),
+             QString::number(s.rang));
+    f.expect(game.nb_erreurs == 0 && game.nb_reussis == 0, QStringLiteral("counts before a game"),
+             QStringLiteral("%1 errors, %2 correct").arg(game.nb_erreurs).arg(game.nb_reussis));
+    f.expect(s.colours == QString(cityCount, u'b') && s.enabledDots == cityCount,
+             QStringLiteral("dots before a game"), s.colours);
+    const QString shownNames = names(s.form);
+    for (int k = 1; k <= cityCount; ++k)
+        f.expect(shownNames[k - 1] == u'1', QStringLiteral("names before a game"),
+                 ormali::toQString(ormali::labelName(k)));
+    for (const char *name : {"question", "pays_a_voir", "Label1", "Nbrerreur", "messageerreur",
+                             "nbrreussi", "messagereussi"})
+        f.expect(!isShown(s.form, QLatin1String(name)), QStringLiteral("hidden before a game"),
+                 QLatin1String(name));
+    f.expect(!isEnabled(s.form, QStringLiteral("boutonPasse")) &&
+                 !isEnabled(s.form, QStringLiteral("boutonVoir")),
+             QStringLiteral("buttons before a game"), QString());
+    f.expect(s.essai == QStringLiteral("essai n°"), QStringLiteral("attempt before a game"),
+             s.essai);
+    f.expect(s.q == QLatin1String("Europe") && s.box.isEmpty(),
+             QStringLiteral("texts before a game"), s.q + QLatin1Char('|') + s.box);
+}
+
+// ---- Once a game has started
+
+// Whether the order is one the rules can read at any rank.
+bool orderIsAPermutation(const Seen &s, Failures &f)
+{
+    std::array<int, cityCount + 1> seen{};
+    bool permutation = true;
+    for (int r = 1; r <= cityCount; ++r) {
+        const int c = s.game.ordre[std::size_t(r)];
+        if (c < 1 || c > cityCount || seen[std::size_t(c)]++)
+            permutation = false;
+    }
+    f.expect(permutation, QStringLiteral("order"), QStringLiteral("not a permutation of 1..53"));
+    return permutation;
+}
+
+void rankCountsFromOneInAGame(const Seen &s, Failures &f)
+{
+    f.expect(s.rang >= 1, QStringLiteral("rank in a game"), QString::number(s.rang));
+}
+
+void questionTableHoldsTheCatalogue(const Seen &s, Failures &f)
+{
+    for (int k = 1; k <= cityCount; ++k)
+        f.expect(s.game.questions[std::size_t(k)] == ormali::city(k).question,
+                 QStringLiteral("question table"), QString::number(k));
+}
+
+// Where a game stands, for the invariants that follow; they need a permutation and a rank in
+// range.
+struct Stage
+{
+    explicit Stage(const Seen &s)
+        : walk(!s.questionShown),
+          over(s.rang == 54 || (s.rang == 53 && s.box == QLatin1String("Fin"))),
+          revealedToTheEnd(s.rang == 54 && walk)
+    {
+    }
+    const bool walk; // the reveal walk hides the question
+    const bool over;
+    const bool revealedToTheEnd;
+};
+
+void hintShowsWithTheQuestion(const Seen &s, Failures &f)
+{
+    f.expect(isShown(s.form, QStringLiteral("Label1")) == s.questionShown,
+             QStringLiteral("hint with question"), QString());
+}
+
+void dotsDisabledOnlyInTheWalkOrAtTheEnd(const Seen &s, const Stage &g, Failures &f)
+{
+    f.expect(
+        (s.enabledDots == 0) == (g.walk || g.over), QStringLiteral("dots disabled iff walk or end"),
+        QStringLiteral("%1 enabled, walk %2, over %3").arg(s.enabledDots).arg(g.walk).arg(g.over));
+}
+
+void limeAndRedDotsMatchTheCounts(const Seen &s, Failures &f)
+{
+    const qsizetype lime = s.colours.count(u'g'), red = s.colours.count(u'r');
+    f.expect(lime == s.game.nb_reussis, QStringLiteral("lime dots"),
+             QStringLiteral("%1 lime, nb_reussis %2").arg(lime).arg(s.game.nb_reussis));
+    f.expect(red == s.game.nb_erreurs, QStringLiteral("red dots"),
+             QStringLiteral("%1 red, nb_erreurs %2").arg(red).arg(s.game.nb_erreurs));
+}
+
+void countersShowTheCounts(const Seen &s, Failures &f)
+{
+    const QString errors = text(s.form, QStringLiteral("Nbrerreur"));
+    const QString correct = text(s.form, QStringLiteral("nbrreussi"));
+    f.expect(errors == QString::number(s.game.nb_erreurs), QStringLiteral("error label"), errors);
+    f.expect(correct == QString::number(s.game.nb_reussis), QStringLiteral("correct label"),
+             correct);
+    for (const char *name : {"Nbrerreur", "messageerreur", "nbrreussi", "messagereussi"})
+        f.expect(isShown(s.form, QLatin1String(name)), QStringLiteral("counters shown"),
+                 QLatin1String(name));
+}
+
+// Cities not reached yet are blue; so is the one asked, until the end.
+void citiesAheadAreBlue(const Seen &s, const Stage &g, Failures &f)
+{
+    for (int r = s.rang; r <= cityCount; ++r) {
+        const int c = s.game.ordre[std::size_t(r)];
+        const QChar code = s.colours[c - 1];
+        const bool ok = code == u'b' || (g.over && r == cityCount && code == u'r');
+        f.expect(
+            ok, QStringLiteral("cities ahead are blue"),
+            QStringLiteral("rank %1 city %2 is %3 at rank %4").arg(r).arg(c).arg(code).arg(s.rang));
+    }
+}
+
+// The question and the yellow box name the city asked; at the end, the end's texts.
+void questionAndBoxNameTheAskedCity(const Seen &s, const Stage &g, Failures &f)
+{
+    const bool boxShown = isShown(s.form, QStringLiteral("pays_a_voir"));
+    if (!g.over) {
+        const QString asked = question(s.game.ordre[std::size_t(s.rang)]);
+        f.expect(s.q == QStringLiteral("Où est ") + asked, QStringLiteral("question text"), s.q);
+        f.expect(s.box == asked, QStringLiteral("yellow box"), s.box);
+        f.expect(boxShown, QStringLiteral("yellow box shown"), QString());
+    } else if (g.revealedToTheEnd) {
+        f.expect(s.q == QLatin1String("Fin"), QStringLiteral("question text"), s.q);
+        f.expect(!boxShown, QStringLiteral("yellow box hidden"), s.box);
+    } else {
+        f.expect(s.q == QStringLiteral("Le jeu est terminé."), QStringLiteral("question text"),
+                 s.q);
+        f.expect(s.box == QLatin1String("Fin") && boxShown, QStringLiteral("yellow box"), s.box);
+    }
+}
+
+void passOfferedUntilTheEnd(const Seen &s, const Stage &g, Failures &f)
+{
+    const bool pass = isEnabled(s.form, QStringLiteral("boutonPasse"));
+    f.expect(pass == !g.over, QStringLiteral("pass button"),
+             QStringLiteral("enabled %1, over %2").arg(pass).arg(g.over));
+}
+
+void revealOfferedAtTheFirstRankAndInTheWalk(const Seen &s, const Stage &g, Failures &f)
+{
+    const bool reveal = isEnabled(s.form, QStringLiteral("boutonVoir"));
+    const bool offered = !g.over && (s.rang == 1 || g.walk);
+    f.expect(reveal == offered, QStringLiteral("reveal button"),
+             QStringLiteral("enabled %1, rank %2, walk %3, over %4")
+                 .arg(reveal)
+                 .arg(s.rang)
+                 .arg(g.walk)
+                 .arg(g.over));
+}
+
 } // namespace
 
 Checker::Checker(const Program &program)
@@ -478,203 +794,39 @@ Checker::Snapshot Checker::snapshot(const Program &program) const
 
 QStringList Checker::check(const Program &program) const
 {
+    const Seen s(program);
     Failures f;
-    const TForm1 *form = program.form();
-    const ormali::Game &game = const_cast<TForm1 *>(form)->game();
-    const int rang = game.rang;
-
-    // ---- Always ----
-    f.expect(rang >= 0 && rang <= 54, QStringLiteral("rank range"), QString::number(rang));
-    const QString startText = text(form, QStringLiteral("re_commencer"));
-    const bool started = startText == QLatin1String("Re&commencer");
-    f.expect(started || startText == QLatin1String("&Commencer"), QStringLiteral("start button"),
-             startText);
-    // Every text the rules never write stays as the layout gives it.
-    static const QStringList written{
-        QStringLiteral("question"),  QStringLiteral("pays_a_voir"), QStringLiteral("essai"),
-        QStringLiteral("Nbrerreur"), QStringLiteral("nbrreussi"),   QStringLiteral("re_commencer"),
-    };
-    for (const ormali::layout::FixedControl &row : ormali::layout::fixedControls()) {
-        if (row.text.isEmpty() || written.contains(row.name))
-            continue;
-        f.expect(text(form, row.name) == row.text, QStringLiteral("fixed text"),
-                 QStringLiteral("%1 reads \"%2\"").arg(row.name, text(form, row.name)));
-    }
-    for (const char *name : {"re_commencer", "BitBtn1", "Button1"})
-        f.expect(isEnabled(form, QLatin1String(name)), QStringLiteral("always enabled"),
-                 QLatin1String(name));
-    f.expect(form->size() == ormali::layout::windowSize, QStringLiteral("window size"),
-             QStringLiteral("%1 x %2").arg(form->width()).arg(form->height()));
-
-    static const QRegularExpression essaiForm(QStringLiteral("^essai n°( ?[1-9][0-9]*)?$"));
-    const QString essai = text(form, QStringLiteral("essai"));
-    f.expect(essaiForm.match(essai).hasMatch(), QStringLiteral("attempt text"), essai);
-    f.expect(isShown(form, QStringLiteral("essai")), QStringLiteral("attempt shown"), essai);
-
-    int limeDots = 0, redDots = 0, enabledDots = 0;
-    QString colours;
-    for (int k = 1; k <= cityCount; ++k) {
-        const ormali::City &c = ormali::city(k);
-        const CircleShape *circle = dot(form, k);
-        const TextLabel *name = nameLabel(form, k);
-        if (!circle || !name) {
-            f.expect(false, QStringLiteral("city controls"), QStringLiteral("city %1").arg(k));
-            continue;
-        }
-        const QChar code = QChar(colourLetter(circle->fill()));
-        colours += code;
-        limeDots += code == u'g';
-        redDots += code == u'r';
-        enabledDots += circle->isEnabled();
-        f.expect(code != u'?', QStringLiteral("dot colour"), circle->objectName());
-        f.expect(circle->geometry() ==
-                     QRect(c.dotLeft, c.dotTop, ormali::dotWidth, ormali::dotHeight),
-                 QStringLiteral("dot place"), circle->objectName());
-        f.expect(name->text() == ormali::toQString(c.name), QStringLiteral("name text"),
-                 name->objectName());
-        f.expect(name->geometry() == QRect(c.labelLeft, c.labelTop, c.labelWidth, nameHeight()),
-                 QStringLiteral("name place"), name->objectName());
-        if (started)
-            f.expect(name->isHidden() == (code != u'r'), QStringLiteral("name shown iff red"),
-                     QStringLiteral("%1 %2 on a %3 dot")
-                         .arg(name->objectName())
-                         .arg(name->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"))
-                         .arg(code));
-    }
-    f.expect(enabledDots == 0 || enabledDots == cityCount, QStringLiteral("dots all alike"),
-             QStringLiteral("%1 of 53 enabled").arg(enabledDots));
-
-    // Hand-offs go only to the program's four targets.
-    const QList<QUrl> targets{m_helpFile, QUrl(ormali::desktop::siteAddress()),
-                              QUrl(QStringLiteral("mailto:") + ormali::desktop::authorMail()),
-                              QUrl(ormali::desktop::mapHomeAddress())};
-    for (const QUrl &u : program.opened())
-        f.expect(targets.contains(u), QStringLiteral("hand-off target"), u.toString());
-
-    // One About window, whose texts never change; one menu at most.
-    int abouts = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        abouts += qobject_cast<TForm2 *>(w) != nullptr;
-    f.expect(abouts == 1, QStringLiteral("one About window"), QString::number(abouts));
-    f.expect(aboutTexts(program.about()) == m_aboutTexts, QStringLiteral("About texts"),
-             aboutTexts(program.about()).join(QLatin1Char('|')));
-    // The About window's two links are lime, or red once hovered.
-    for (const char *name : {"Label2", "Label8"}) {
-        if (const auto *link = program.about()->findChild<QLabel *>(QLatin1String(name))) {
-            const QColor c = link->palette().color(QPalette::WindowText);
-            f.expect(c == ormali::colours::lime || c == ormali::colours::red,
-                     QStringLiteral("link colour"),
-                     QStringLiteral("%1 %2").arg(QLatin1String(name), c.name()));
-        }
-    }
-    QWidget *popup = QApplication::activePopupWidget();
-    f.expect(!popup || popup == form->popupMenu(), QStringLiteral("menu"),
-             popup ? popup->objectName() : QString());
-
-    const QString q = text(form, QStringLiteral("question"));
-    const QString box = text(form, QStringLiteral("pays_a_voir"));
-    const bool questionShown = isShown(form, QStringLiteral("question"));
-
-    if (!started) {
-        // ---- Before the first game ----
-        f.expect(rang == 0 || rang == 1, QStringLiteral("rank before a game"),
-                 QString::number(rang));
-        f.expect(game.nb_erreurs == 0 && game.nb_reussis == 0,
-                 QStringLiteral("counts before a game"),
-                 QStringLiteral("%1 errors, %2 correct").arg(game.nb_erreurs).arg(game.nb_reussis));
-        f.expect(colours == QString(cityCount, u'b') && enabledDots == cityCount,
-                 QStringLiteral("dots before a game"), colours);
-        const QString shownNames = names(form);
-        for (int k = 1; k <= cityCount; ++k)
-            f.expect(shownNames[k - 1] == u'1', QStringLiteral("names before a game"),
-                     ormali::toQString(ormali::labelName(k)));
-        for (const char *name : {"question", "pays_a_voir", "Label1", "Nbrerreur", "messageerreur",
-                                 "nbrreussi", "messagereussi"})
-            f.expect(!isShown(form, QLatin1String(name)), QStringLiteral("hidden before a game"),
-                     QLatin1String(name));
-        f.expect(!isEnabled(form, QStringLiteral("boutonPasse")) &&
-                     !isEnabled(form, QStringLiteral("boutonVoir")),
-                 QStringLiteral("buttons before a game"), QString());
-        f.expect(essai == QStringLiteral("essai n°"), QStringLiteral("attempt before a game"),
-                 essai);
-        f.expect(q == QLatin1String("Europe") && box.isEmpty(),
-                 QStringLiteral("texts before a game"), q + QLatin1Char('|') + box);
+    rankInRange(s, f);
+    startButtonReadsCommencerOrRecommencer(s, f);
+    textsTheRulesNeverWriteStayAsLaidOut(s, f);
+    startCloseAndAboutStayEnabled(s, f);
+    windowKeepsItsSize(s, f);
+    attemptLabelShowsEssaiAndANumber(s, f);
+    cityControlsKeepTheirPlacesAndTexts(s, f);
+    namesShowOnlyOnRedDots(s, f);
+    dotsAllEnabledOrAllDisabled(s, f);
+    handOffsGoOnlyToTheFourTargets(s, f, m_helpFile);
+    oneAboutWindowWhoseTextsNeverChange(s, f, m_aboutTexts);
+    aboutLinksAreLimeOrRed(s, f);
+    noPopupButTheContextMenu(s, f);
+    if (!s.started) {
+        beforeTheFirstGameTheWindowStaysAsItOpened(s, f);
         return f.list();
     }
-
-    // ---- Once a game has started ----
-    std::array<int, cityCount + 1> seen{};
-    bool permutation = true;
-    for (int r = 1; r <= cityCount; ++r) {
-        const int c = game.ordre[std::size_t(r)];
-        if (c < 1 || c > cityCount || seen[std::size_t(c)]++)
-            permutation = false;
-    }
-    f.expect(permutation, QStringLiteral("order"), QStringLiteral("not a permutation of 1..53"));
-    f.expect(rang >= 1, QStringLiteral("rank in a game"), QString::number(rang));
-    for (int k = 1; k <= cityCount; ++k)
-        f.expect(game.questions[std::size_t(k)] == ormali::city(k).question,
-                 QStringLiteral("question table"), QString::number(k));
-    if (!permutation || rang < 1 || rang > 54)
+    const bool permutation = orderIsAPermutation(s, f);
+    rankCountsFromOneInAGame(s, f);
+    questionTableHoldsTheCatalogue(s, f);
+    if (!permutation || s.rang < 1 || s.rang > 54)
         return f.list(); // what follows reads the order at the rank
-
-    const bool walk = !questionShown; // the reveal walk hides the question
-    const bool over = rang == 54 || (rang == 53 && box == QLatin1String("Fin"));
-    const bool revealedToTheEnd = rang == 54 && walk;
-
-    f.expect(isShown(form, QStringLiteral("Label1")) == questionShown,
-             QStringLiteral("hint with question"), QString());
-    f.expect((enabledDots == 0) == (walk || over), QStringLiteral("dots disabled iff walk or end"),
-             QStringLiteral("%1 enabled, walk %2, over %3").arg(enabledDots).arg(walk).arg(over));
-    f.expect(limeDots == game.nb_reussis, QStringLiteral("lime dots"),
-             QStringLiteral("%1 lime, nb_reussis %2").arg(limeDots).arg(game.nb_reussis));
-    f.expect(redDots == game.nb_erreurs, QStringLiteral("red dots"),
-             QStringLiteral("%1 red, nb_erreurs %2").arg(redDots).arg(game.nb_erreurs));
-    f.expect(text(form, QStringLiteral("Nbrerreur")) == QString::number(game.nb_erreurs),
-             QStringLiteral("error label"), text(form, QStringLiteral("Nbrerreur")));
-    f.expect(text(form, QStringLiteral("nbrreussi")) == QString::number(game.nb_reussis),
-             QStringLiteral("correct label"), text(form, QStringLiteral("nbrreussi")));
-    for (const char *name : {"Nbrerreur", "messageerreur", "nbrreussi", "messagereussi"})
-        f.expect(isShown(form, QLatin1String(name)), QStringLiteral("counters shown"),
-                 QLatin1String(name));
-
-    // Cities not reached yet are blue; so is the one asked, until the end.
-    for (int r = rang; r <= cityCount; ++r) {
-        const int c = game.ordre[std::size_t(r)];
-        const QChar code = colours[c - 1];
-        const bool ok = code == u'b' || (over && r == cityCount && code == u'r');
-        f.expect(
-            ok, QStringLiteral("cities ahead are blue"),
-            QStringLiteral("rank %1 city %2 is %3 at rank %4").arg(r).arg(c).arg(code).arg(rang));
-    }
-
-    if (!over) {
-        const QString asked = question(game.ordre[std::size_t(rang)]);
-        f.expect(q == QStringLiteral("Où est ") + asked, QStringLiteral("question text"), q);
-        f.expect(box == asked, QStringLiteral("yellow box"), box);
-        f.expect(isShown(form, QStringLiteral("pays_a_voir")), QStringLiteral("yellow box shown"),
-                 QString());
-    } else if (revealedToTheEnd) {
-        f.expect(q == QLatin1String("Fin"), QStringLiteral("question text"), q);
-        f.expect(!isShown(form, QStringLiteral("pays_a_voir")), QStringLiteral("yellow box hidden"),
-                 box);
-    } else {
-        f.expect(q == QStringLiteral("Le jeu est terminé."), QStringLiteral("question text"), q);
-        f.expect(box == QLatin1String("Fin") && isShown(form, QStringLiteral("pays_a_voir")),
-                 QStringLiteral("yellow box"), box);
-    }
-    f.expect(isEnabled(form, QStringLiteral("boutonPasse")) == !over, QStringLiteral("pass button"),
-             QStringLiteral("enabled %1, over %2")
-                 .arg(isEnabled(form, QStringLiteral("boutonPasse")))
-                 .arg(over));
-    const bool revealOffered = !over && (rang == 1 || walk);
-    f.expect(isEnabled(form, QStringLiteral("boutonVoir")) == revealOffered,
-             QStringLiteral("reveal button"),
-             QStringLiteral("enabled %1, rank %2, walk %3, over %4")
-                 .arg(isEnabled(form, QStringLiteral("boutonVoir")))
-                 .arg(rang)
-                 .arg(walk)
-                 .arg(over));
+    const Stage g(s);
+    hintShowsWithTheQuestion(s, f);
+    dotsDisabledOnlyInTheWalkOrAtTheEnd(s, g, f);
+    limeAndRedDotsMatchTheCounts(s, f);
+    countersShowTheCounts(s, f);
+    citiesAheadAreBlue(s, g, f);
+    questionAndBoxNameTheAskedCity(s, g, f);
+    passOfferedUntilTheEnd(s, g, f);
+    revealOfferedAtTheFirstRankAndInTheWalk(s, g, f);
     return f.list();
 }
 

@@ -85,8 +85,9 @@ private:
     int m_restarts = 0;
 };
 
-// The invariants of the rules, read off the windows and the quiz state. Each failure names its
-// invariant first ("lime dots: ..."), so that a shortened list can be told to fail the same way.
+// The invariants of the rules, read off the windows and the quiz state, each held by a function
+// of its own named for it (limeAndRedDotsMatchTheCounts...). Each failure names its invariant
+// first ("lime dots: ..."), so that a shortened list can be told to fail the same way.
 class Checker
 {
 public:
