@@ -64,7 +64,9 @@ bool waylandPluginInstalled()
 {
     const QStringList folders = QCoreApplication::libraryPaths();
     return std::any_of(folders.begin(), folders.end(), [](const QString &folder) {
-        return !QDir(folder + u"/platforms"_qs).entryList({u"libqwayland-*.so"_qs}).isEmpty();
+        return !QDir(folder + QLatin1String("/platforms"))
+                    .entryList({QStringLiteral("libqwayland-*.so")})
+                    .isEmpty();
     });
 }
 

@@ -3,8 +3,8 @@
 //    the buttons...), with its place, look and state at start;
 //  - stacking: the order of all controls from the bottom up, the cities' dots and name labels
 //    among the fixed ones.
-// TForm1 builds itself from them; the tests and the monkey read the same tables for where to
-// click and what to expect, so that each fact is written once. The cities' own places are the
+// TForm1 builds itself from them, and the monkey reads them for where to click; the window's
+// tests hold the layout against a table of their own. The cities' own places are the
 // catalogue's (catalogue.h).
 #pragma once
 
