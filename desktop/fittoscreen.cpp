@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
@@ -66,11 +67,22 @@ void fitToScreen(char **argv, QSize window, QPoint wanted,
     const QScreen *screen = screenFor(wanted);
     if (!screen)
         return;
-    // Never below one device pixel per pixel, which Qt cannot draw.
-    const double factor = std::max(fittingFactor(screen->availableGeometry().size(), window),
-                                   1.0 / screen->devicePixelRatio());
-    if (factor >= 1.0)
+    // Never below one device pixel per pixel, which Qt cannot draw: a factor of the user's
+    // that asks for less is raised, and the user told so.
+    const double ratio = screen->devicePixelRatio();
+    const double factor =
+        std::max(fittingFactor(screen->availableGeometry().size(), window), 1.0 / ratio);
+    if (qFuzzyCompare(factor, 1.0))
         return;
+    if (factor > 1.0) {
+        const QByteArray asked = QByteArray::number(ratio, 'g', 3);
+        std::fprintf(stderr,
+                     "Ormali : l'échelle demandée (%s pixel de l'écran par pixel) est plus "
+                     "petite que ce que Qt sait dessiner ; Ormali est dessiné à 1. Ormali: the "
+                     "scale asked for (%s screen pixels per pixel) is smaller than Qt can "
+                     "draw; Ormali is drawn at 1.\n",
+                     QByteArray(asked).replace('.', ',').constData(), asked.constData());
+    }
     const ScaledEnvironment scaled = scaledEnvironment(std::getenv("QT_SCALE_FACTOR"), factor);
     const QByteArray before = qgetenv("QT_SCALE_FACTOR");
     const bool wasSet = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");

@@ -13,7 +13,9 @@
 // multiplied by the factor. Where the window fits, this costs one look at the screen's size.
 //
 // Qt draws widgets with one device pixel per logical pixel at the least (QPainter takes a
-// smaller ratio for 1): the factor never takes the program below that. A screen that already
+// smaller ratio for 1, and the window comes out cut off, without its dots): the factor never
+// takes the program below that, and a QT_SCALE_FACTOR of the user's that would is raised the
+// same way, with a line that says so. A screen that already
 // shows the program at one device pixel per pixel and is smaller than the window (640 x 480)
 // cannot be helped; the window then shows from the top of the usable area (placement.h).
 #pragma once
@@ -30,10 +32,11 @@ namespace ormali::startup {
 // Otherwise, where a window of size `window` asking for `wanted` does not fit the usable area of
 // the screen at `wanted` (or the primary one) and the screen draws the program at more than one
 // device pixel per pixel, starts the program again drawn smaller, down to one device pixel per
-// pixel at the least: `argv` as main() received it. The program started again gets
-// QT_SCALE_FACTOR multiplied by the factor (a value of the user's that is no positive number
-// counts as 1, as for Qt), and the user's own kept aside for what it starts. Returns where the
-// window fits, and where the program could not be started again (it then shows at the desktop's
+// pixel at the least; where the program is drawn at less than one device pixel per pixel (the
+// user's own factor), starts it again at one: `argv` as main() received it. The program started
+// again gets QT_SCALE_FACTOR multiplied by the factor (a value of the user's that is no positive
+// number counts as 1, as for Qt), and the user's own kept aside for what it starts. Returns where
+// the window fits, and where the program could not be started again (it then shows at the desktop's
 // scale).
 // `beforeStartingAgain` puts back what the program changed in its environment.
 void fitToScreen(char **argv, QSize window, QPoint wanted,

@@ -93,6 +93,10 @@ bool onlyWindowSystems(const std::string &platforms)
 Startup::Startup(int argc, char **argv) : m_programArgv(argv), m_argv(argv, argv + argc)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    for (const char *name : {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"}) {
+        if (const char *value = std::getenv(name))
+            m_handedByLauncher.emplace_back(name, value);
+    }
     if (!qEnvironmentVariableIsSet(alwaysOn)) {
         qputenv(alwaysOn, "1");
         m_alwaysOnSetHere = true;
@@ -141,8 +145,11 @@ Startup::Startup(int argc, char **argv) : m_programArgv(argv), m_argv(argv, argv
 void Startup::fitToScreen(QSize window, QPoint wanted)
 {
     // A program started again must find the environment as this one found it.
-    ormali::startup::fitToScreen(m_programArgv, window, wanted,
-                                 [this] { takeAccessibilityVariable(); });
+    ormali::startup::fitToScreen(m_programArgv, window, wanted, [this] {
+        takeAccessibilityVariable();
+        for (const auto &[name, value] : m_handedByLauncher)
+            setenv(name, value.c_str(), 1);
+    });
 }
 
 void Startup::displayOpened()

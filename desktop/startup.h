@@ -21,6 +21,7 @@
 #include <QSize>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ormali::startup {
@@ -53,6 +54,10 @@ private:
     int m_argc = 0;
     std::string m_platforms;
     bool m_alwaysOnSetHere = false;
+    // What Qt takes out of the environment once it has used it, for a start again drawn smaller:
+    // the launcher's start-up notification (X11) and activation token (Wayland), which the
+    // program started again completes when its window shows.
+    std::vector<std::pair<const char *, std::string>> m_handedByLauncher;
 };
 
 } // namespace ormali::startup

@@ -14,6 +14,7 @@
 #include "windowfixture.h"
 #include "xserver.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,8 +22,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -96,6 +102,65 @@ double userScale()
     return factor.isEmpty() ? 1.0 : factor.toDouble();
 }
 
+// The scale the desktop and the user ask for together, raised to one device pixel per pixel
+// where they ask for less, which Qt cannot draw.
+double askedScale()
+{
+    return std::max(desktopScale() * userScale(), 1.0);
+}
+
+// The start-up notification the outer test hands the program, as a launcher does.
+const QByteArray startupId = "ormali-tst-fit_TIME0";
+
+// The launcher's messages on the root window (_NET_STARTUP_INFO_BEGIN, then _NET_STARTUP_INFO
+// for the rest), each whole message as it reads, up to its NUL.
+class StartupMessages : public QAbstractNativeEventFilter
+{
+public:
+    StartupMessages()
+    {
+        xcb_connection_t *c =
+            qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        m_begin = atom(c, "_NET_STARTUP_INFO_BEGIN");
+        m_more = atom(c, "_NET_STARTUP_INFO");
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~StartupMessages() override { qGuiApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+        if (client->type != m_begin && client->type != m_more)
+            return false;
+        if (client->type == m_begin)
+            m_partial.clear();
+        const QByteArray chunk(reinterpret_cast<const char *>(client->data.data8), 20);
+        const int end = chunk.indexOf('\0');
+        m_partial += chunk.left(end < 0 ? 20 : end);
+        if (end >= 0)
+            whole << std::exchange(m_partial, {});
+        return false;
+    }
+
+    QList<QByteArray> whole;
+
+private:
+    static xcb_atom_t atom(xcb_connection_t *c, const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    }
+
+    xcb_atom_t m_begin = XCB_ATOM_NONE, m_more = XCB_ATOM_NONE;
+    QByteArray m_partial;
+};
+
 // A real click (press and release through the X server) at a point of the window, in its
 // logical pixels.
 void realClick(QWidget *window, QPointF logical)
@@ -122,6 +187,7 @@ class TestFit : public QObject
 
 private slots:
     void initTestCase();
+    void launcherToldOnceTheWindowShows();
     void drawnAsLargeAsTheUsableAreaHolds();
     void programsStartedGetTheUsersFactor();
     void programsStartedGetNoAccessibilityVariable();
@@ -152,6 +218,19 @@ void TestFit::initTestCase()
           QGuiApplication::primaryScreen()->devicePixelRatio());
 }
 
+void TestFit::launcherToldOnceTheWindowShows()
+{
+    // Catches a launcher left waiting (its busy pointer turning until its own time-out): Qt takes
+    // the start-up notification out of the environment once it has connected, so a start again
+    // drawn smaller would have none left to complete. The first window shown completes it, once.
+    StartupMessages messages;
+    WindowFixture f;
+    QVERIFY(f.ready());
+    QTRY_COMPARE(messages.whole, QList<QByteArray>{"remove: ID=" + startupId});
+    QTest::qWait(200);
+    QCOMPARE(messages.whole.size(), 1);
+}
+
 void TestFit::drawnAsLargeAsTheUsableAreaHolds()
 {
     // Catches a window whose lowest rows (the counters, Pau, Perpignan, Ajaccio) lie off a
@@ -174,7 +253,7 @@ void TestFit::drawnAsLargeAsTheUsableAreaHolds()
                             .arg(window.y())
                             .arg(window.width())
                             .arg(window.height())));
-    const double asked = desktopScale() * userScale();
+    const double asked = askedScale();
     QVERIFY2(ratio <= asked + 1e-9,
              qPrintable(u"drawn at %1, more than %2"_s.arg(ratio).arg(asked)));
     const QSize size = layout::windowSize;
@@ -263,7 +342,7 @@ void TestFit::unchangedWhereTheWindowFits()
     // Catches a screen that holds the window drawn smaller all the same: there the window
     // stands at (100, 5), 616 x 561 pixels, and the screen shows it as it draws itself.
     // The window's rectangle in the X server's pixels, at the scale the desktop and the user ask.
-    const double asked = desktopScale() * userScale();
+    const double asked = askedScale();
     const QRect device(layout::windowPos * asked, layout::windowSize * asked);
     if (!m_usable.contains(device))
         QSKIP("this screen cannot hold the window where it asks to be");
@@ -363,6 +442,7 @@ int runOnADesktop(int argc, char **argv)
     // The program sees the user's factor, if any, and no accessibility variable of the user's.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s);
+    env.insert(u"DESKTOP_STARTUP_ID"_s, QString::fromLatin1(startupId));
     if (qEnvironmentVariableIsSet("ORMALI_TEST_USER_SCALE"))
         env.insert(u"QT_SCALE_FACTOR"_s, qEnvironmentVariable("ORMALI_TEST_USER_SCALE"));
     else
@@ -372,10 +452,23 @@ int runOnADesktop(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     QProcess program;
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     program.start(QCoreApplication::applicationFilePath(), args);
     program.waitForFinished(-1);
-    const int status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 1;
+    const QByteArray said = program.readAllStandardError();
+    std::fputs(said.constData(), stderr);
+    int status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 1;
+    // A factor of the user's below one device pixel per pixel is raised, and said so once.
+    const bool raised = desktopScale() * userScale() < 1.0;
+    const int lines = int(said.count("Ormali: the scale asked for (" +
+                                     QByteArray::number(desktopScale() * userScale(), 'g', 3) +
+                                     " screen pixels per pixel) is smaller than Qt can draw"));
+    if (lines != (raised ? 1 : 0)) {
+        std::fprintf(stderr,
+                     "FAIL!  : tst_fit: %d lines say the user's factor was raised, not %d\n", lines,
+                     raised ? 1 : 0);
+        status = status ? status : 1;
+    }
     for (QProcess *p : {&panel, &wm}) {
         if (p->state() != QProcess::NotRunning) {
             p->terminate();
