@@ -7,6 +7,7 @@
 #include "keyletter.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -95,12 +96,12 @@ void TForm2::Button1Click()
 
 void TForm2::Label2Click()
 {
-    ormali::desktop::open(QUrl(QStringLiteral("mailto:") + ormali::desktop::authorMail()));
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + ormali::desktop::authorMail()));
 }
 
 void TForm2::Label8Click()
 {
-    ormali::desktop::open(QUrl(ormali::desktop::mapHomeAddress()));
+    QDesktopServices::openUrl(QUrl(ormali::desktop::mapHomeAddress()));
 }
 
 std::function<void()> TForm2::clickAction(const QWidget *control)

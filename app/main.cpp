@@ -1,8 +1,10 @@
 // Ormali: start-up. The window system first (startup.h), drawn smaller where the screen is
-// smaller than the window (fittoscreen.h), then the main window, the About window (hidden) and
-// the event loop, which ends when the main window is closed.
+// smaller than the window (fittoscreen.h), the desktop's opener for the help and the links
+// (handoffs.h), then the main window, the About window (hidden) and the event loop, which ends
+// when the main window is closed.
 #include "appearance.h"
 #include "config.h"
+#include "handoffs.h"
 #include "layout.h"
 #include "startup.h"
 #include "tform1.h"
@@ -17,6 +19,7 @@ int main(int argc, char *argv[])
     startup.fitToScreen(ormali::layout::windowSize, ormali::layout::windowPos);
     startup.displayOpened();
     ormali::prepareApplication();
+    ormali::desktop::launchThroughXdgOpen(); // what the windows hand to the desktop
     // Lets a Wayland desktop match the window to its desktop entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ORMALI_APP_ID));
 

@@ -18,7 +18,7 @@
 #include "appearance.h"
 #include "catalogue.h"
 #include "game.h"
-#include "handoffs.h"
+#include "handoffrecorder.h"
 #include "layout.h"
 #include "screenreader.h"
 #include "startup.h"
@@ -198,7 +198,7 @@ int main(int argc, char *argv[])
     }
     TForm2 about;
     form.setAboutWindow(&about);
-    ormali::desktop::setOpener([](const QUrl &) {});
+    HandOffRecorder handOffs; // F1 and the links open nothing
     std::uint32_t seed = 1;
     form.game().setClock([&seed] { return seed += 7919; });
     form.show();

@@ -2,6 +2,7 @@
 
 #include "config.h"
 
+#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -12,46 +13,39 @@ namespace ormali::desktop {
 
 namespace {
 
-Opener &replacement()
-{
-    static Opener opener;
-    return opener;
-}
-
 // The desktop's own opener, xdg-open, with the target as its one argument and no shell, started
 // apart so that nothing waits for it. Its standard streams are /dev/null: whatever it starts
 // (an editor, a browser) would otherwise keep the program's stdout and stderr open for as long
 // as it runs, and a script reading the program's output would wait for it. Without xdg-open
 // there is nothing to open with.
-void launch(const QUrl &target)
+class Launcher : public QObject
 {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return;
-    QProcess process;
-    process.setProgram(opener);
-    process.setArguments({QString::fromLatin1(target.toEncoded())});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.startDetached();
-}
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void launch(const QUrl &target)
+    {
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (opener.isEmpty())
+            return;
+        QProcess process;
+        process.setProgram(opener);
+        process.setArguments({QString::fromLatin1(target.toEncoded())});
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.startDetached();
+    }
+};
 
 } // namespace
 
-void open(const QUrl &target)
+void launchThroughXdgOpen()
 {
-    if (target.isEmpty())
-        return; // nothing to hand over, as for the help where the current folder is unknown
-    if (replacement())
-        replacement()(target);
-    else
-        launch(target);
-}
-
-void setOpener(Opener opener)
-{
-    replacement() = std::move(opener);
+    // Lives as long as the process: QDesktopServices keeps a handler until it is replaced.
+    static Launcher launcher;
+    for (const char *scheme : {"file", "http", "https", "mailto"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &launcher, "launch");
 }
 
 QUrl helpFile()
@@ -89,3 +83,5 @@ QString mapHomeAddress()
 }
 
 } // namespace ormali::desktop
+
+#include "handoffs.moc"

@@ -1,22 +1,19 @@
 // Hand-offs to the desktop: the help file and the web and mail addresses are opened by the
-// desktop's default application, without waiting and without reporting whether it worked: they
-// go to the desktop's opener, xdg-open, which gets none of the program's standard streams.
+// desktop's default application, without waiting and without reporting whether it worked. The
+// windows hand them to QDesktopServices::openUrl(), which passes them on to the program's
+// launcher: the desktop's opener, xdg-open, which gets none of the program's standard streams.
 #pragma once
 
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
 namespace ormali::desktop {
 
-// Opens target with the desktop's default application, or hands it to the opener a test has
-// set. An empty target is handed to nobody. Never waits and never reports a failure.
-void open(const QUrl &target);
-
-// Replaces what open() does, for tests; an empty function gives the desktop back.
-using Opener = std::function<void(const QUrl &)>;
-void setOpener(Opener opener);
+// Makes the program's launcher the one QDesktopServices::openUrl() hands the program's targets
+// to ("file", "http", "https" and "mailto" URLs), in place of Qt's own call of xdg-open, which
+// would give it the program's standard streams. Done once at start, after the application
+// object; doing it again changes nothing. An empty URL reaches no launcher.
+void launchThroughXdgOpen();
 
 // "Ormali.txt" in the current directory of the process, as it is when this is called: a file
 // URL built from the directory's bytes, whatever their encoding. Empty where the current

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -287,12 +288,12 @@ void TForm1::Button1Click()
 
 void TForm1::Aide1Click()
 {
-    ormali::desktop::open(ormali::desktop::helpFile());
+    QDesktopServices::openUrl(ormali::desktop::helpFile()); // empty: nothing to open
 }
 
 void TForm1::Label4Click()
 {
-    ormali::desktop::open(QUrl(ormali::desktop::siteAddress()));
+    QDesktopServices::openUrl(QUrl(ormali::desktop::siteAddress()));
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------

@@ -6,11 +6,13 @@
 #include "colours.h"
 #include "displaymain.h"
 #include "guards.h"
+#include "handoffrecorder.h"
 #include "handoffs.h"
 #include "layout.h"
 #include "tform2.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +20,8 @@
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace ormali;
 using namespace ormali::colours;
@@ -110,8 +114,8 @@ private slots:
     void retourGivesTheFocusBackToTheMainWindow_data();
     void retourGivesTheFocusBackToTheMainWindow();
     void closingTheMainWindowEndsTheProgramWhileAboutIsShown();
-    // The two tests of the real desktop come last and in this order: Qt remembers the opener
-    // it found for the rest of the process, so "no opener" must be seen before one exists.
+    // The two tests of the real desktop come last: they hand off through the program's own
+    // launcher, as the program does from its start, and it stays set for the rest of the run.
     void helpFileIsBesideTheProgramInUtf8_data();
     void helpFileIsBesideTheProgramInUtf8();
     void noOpenerOrMissingHelpShowsNothingAndChangesNothing();
@@ -141,10 +145,9 @@ private:
 
     QPointer<TForm2> m_form; // may go with its parent in a test
     // Holds a stand-in for the desktop's opener, "xdg-open", that writes the arguments it was
-    // given, NUL-terminated, to the file named by ORMALI_OPENER_LOG. It lasts as long as the
-    // run, since Qt keeps using the opener it found first.
+    // given, NUL-terminated, to the file named by ORMALI_OPENER_LOG, for the whole run.
     QTemporaryDir m_openerBin{QDir::tempPath() + u"/ormali-bin-XXXXXX"_s};
-    QList<QUrl> m_opened;
+    std::optional<HandOffRecorder> m_handOffs; // from init() to cleanup()
 };
 
 void TestAbout::initTestCase()
@@ -162,8 +165,7 @@ void TestAbout::initTestCase()
 
 void TestAbout::init()
 {
-    m_opened.clear();
-    desktop::setOpener([this](const QUrl &url) { m_opened << url; });
+    m_handOffs.emplace();
     QCursor::setPos(QGuiApplication::primaryScreen(), 5, 5);
     m_form = makeAbout();
 }
@@ -172,7 +174,7 @@ void TestAbout::cleanup()
 {
     delete m_form;
     m_form = nullptr;
-    desktop::setOpener({});
+    m_handOffs.reset();
 }
 
 QPoint TestAbout::place(const QString &name) const
@@ -343,7 +345,7 @@ void TestAbout::keysOnRetour()
         QVERIFY(m_form->isVisible());
         QCOMPARE(QApplication::focusWidget(), retour());
     }
-    QCOMPARE(m_opened, QList<QUrl>());
+    QCOMPARE(m_handOffs->urls(), QList<QUrl>());
 }
 
 void TestAbout::f1IsSwallowedEvenByAProgramWideShortcut()
@@ -503,7 +505,7 @@ void TestAbout::linkClicks()
     }
     const QUrl target = link == u"Label2" ? QUrl(u"mailto:"_s + desktop::authorMail())
                                           : QUrl(desktop::mapHomeAddress());
-    QCOMPARE(m_opened, QList<QUrl>(opens, target));
+    QCOMPARE(m_handOffs->urls(), QList<QUrl>(opens, target));
     QVERIFY(m_form->isVisible());
 }
 
@@ -590,7 +592,8 @@ void TestAbout::noOpenerOrMissingHelpShowsNothingAndChangesNothing()
 {
     // Catches a hand-off that reports a failure in a window, blocks, or changes the About
     // window, when the desktop has no opener and the help file does not exist.
-    desktop::setOpener({}); // the real desktop
+    m_handOffs.reset();
+    desktop::launchThroughXdgOpen(); // the real desktop, as at start
     NoOpenerGuard noOpener;
     QTemporaryDir noHelpHere;
     QVERIFY(noOpener.isValid() && noHelpHere.isValid());
@@ -599,7 +602,7 @@ void TestAbout::noOpenerOrMissingHelpShowsNothingAndChangesNothing()
 
     showAndWait();
     const auto windowsBefore = QGuiApplication::topLevelWindows();
-    desktop::open(desktop::helpFile());
+    QDesktopServices::openUrl(desktop::helpFile());
     QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, place(u"Label2"_s));
     QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, place(u"Label8"_s));
     QTest::qWait(300);
@@ -626,7 +629,8 @@ void TestAbout::desktopOpenerGetsTheTargetAsOneArgument()
     // desktop's opener, a help file not looked for in the current directory, or a link that
     // reaches the opener with another address.
     QFETCH(QString, what);
-    desktop::setOpener({}); // the real desktop
+    m_handOffs.reset();
+    desktop::launchThroughXdgOpen(); // the real desktop, as at start
 
     QTemporaryDir work;
     QVERIFY(work.isValid());
@@ -642,7 +646,7 @@ void TestAbout::desktopOpenerGetsTheTargetAsOneArgument()
 
     QString expected;
     if (what == u"help") {
-        desktop::open(desktop::helpFile());
+        QDesktopServices::openUrl(desktop::helpFile());
         expected = QDir(odd).absoluteFilePath(u"Ormali.txt"_s);
     } else {
         showAndWait();

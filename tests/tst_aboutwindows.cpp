@@ -210,7 +210,8 @@ void TestAboutWindows::noOpenerChangesNothingInTheGame()
     // when the desktop has no opener and there is no help file.
     WindowFixture f;
     QVERIFY(f.ready());
-    ormali::desktop::setOpener({}); // the real desktop
+    ormali::desktop::launchThroughXdgOpen(); // the real desktop, as at start, in place of f's
+                                             // recorder
     NoOpenerGuard noOpener;
     QTemporaryDir noHelpHere;
     QVERIFY(noOpener.isValid() && noHelpHere.isValid());

@@ -230,6 +230,7 @@ private:
 
 void TestHandoffs::initTestCase()
 {
+    ormali::desktop::launchThroughXdgOpen(); // as the program's start does
     QVERIFY(m_bin.isValid());
     QFile opener(m_bin.filePath(u"xdg-open"_s));
     QVERIFY(opener.open(QIODevice::WriteOnly));

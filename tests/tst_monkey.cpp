@@ -17,7 +17,6 @@
 #include "colours.h"
 #include "controls.h"
 #include "game.h"
-#include "handoffs.h"
 #include "layout.h"
 #include "probes.h"
 #include "tform1.h"
@@ -25,6 +24,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -221,7 +221,7 @@ void tst_Monkey::checkerCatchesEachBrokenRule()
     else if (fault == "essai")
         label(QStringLiteral("essai"))->setText(QStringLiteral("essai n°0"));
     else if (fault == "handoff")
-        ormali::desktop::open(QUrl(QStringLiteral("https://example.com/")));
+        QDesktopServices::openUrl(QUrl(QStringLiteral("https://example.com/")));
     else if (fault == "moved")
         label(QStringLiteral("lp12"))->move(0, 0);
     else if (fault == "dotMoved")

@@ -447,8 +447,10 @@ void TestStartup::openerInheritsNothingOfTheStart()
     // its ignored SIGPIPE (an ignored signal survives exec: a text viewer or a shell script of
     // the desktop would then go on writing into closed pipes), and the variable that has Qt join
     // the accessibility bus from the start (startup.h), which would have any Qt program
-    // the opener starts join it too; a value the user set is the user's and stays. The desktop's
-    // opener, xdg-open, is a stand-in here that notes the signals it ignores and the variable.
+    // the opener starts join it too; a value the user set is the user's and stays. Catches too
+    // the program's standard streams handed to the opener (as Qt's own call of xdg-open does),
+    // which whatever it opens would keep. The desktop's opener, xdg-open, is a stand-in here
+    // that notes the variable, the signals it ignores and where its standard streams lead.
     QFETCH(QByteArray, userValue);
     QFETCH(QByteArray, inherited);
     QTemporaryDir bin;
@@ -456,8 +458,9 @@ void TestStartup::openerInheritsNothingOfTheStart()
     const QString noted = bin.filePath(QStringLiteral("ignored"));
     QFile opener(bin.filePath(QStringLiteral("xdg-open")));
     QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\n{ echo \"variable:${QT_LINUX_ACCESSIBILITY_ALWAYS_ON-unset}\"\n"
-                 "grep '^SigIgn:' /proc/self/status; } > '" +
+    opener.write("#!/bin/sh\nstreams=$(for n in 0 1 2; do readlink /proc/$$/fd/$n; done)\n"
+                 "{ echo \"variable:${QT_LINUX_ACCESSIBILITY_ALWAYS_ON-unset}\"\n"
+                 "grep '^SigIgn:' /proc/self/status; echo streams: $streams; } > '" +
                  noted.toLocal8Bit() + "'\n");
     opener.close();
     opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -484,12 +487,13 @@ void TestStartup::openerInheritsNothingOfTheStart()
         QFile file(noted);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    QTRY_VERIFY(read().count('\n') == 2);
+    QTRY_VERIFY(read().count('\n') == 3);
     const QList<QByteArray> lines = read().trimmed().split('\n');
     QCOMPARE(lines.value(0), "variable:" + (inherited.isNull() ? QByteArray("unset") : inherited));
     const QByteArray line = lines.value(1);
     const qulonglong ignored = line.mid(line.indexOf(':') + 1).trimmed().toULongLong(nullptr, 16);
     QVERIFY2(!(ignored & (1ULL << (SIGPIPE - 1))), line.constData());
+    QCOMPARE(lines.value(2), "streams: /dev/null /dev/null /dev/null");
 }
 
 int main(int argc, char **argv)

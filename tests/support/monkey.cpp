@@ -392,7 +392,6 @@ Program::Program()
     : m_form(std::make_unique<TForm1>()), m_about(std::make_unique<TForm2>()),
       m_elsewhere(std::make_unique<QWindow>())
 {
-    ormali::desktop::setOpener([this](const QUrl &url) { m_opened.append(url); });
     // Each restart draws another order, the same ones on every replay.
     m_form->game().setClock([this] { return std::uint32_t(++m_restarts) * 7919u % 86'400'000u; });
     m_form->setAboutWindow(m_about.get());
@@ -409,7 +408,6 @@ Program::~Program()
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
-    ormali::desktop::setOpener({});
     m_about.reset();
     m_form.reset();
     m_elsewhere.reset();

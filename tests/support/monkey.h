@@ -15,6 +15,8 @@
 // Program.
 #pragma once
 
+#include "handoffrecorder.h"
+
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -73,7 +75,7 @@ public:
 
     TForm1 *form() const { return m_form.get(); }
     TForm2 *about() const { return m_about.get(); }
-    const QList<QUrl> &opened() const { return m_opened; }
+    const QList<QUrl> &opened() const { return m_handOffs.urls(); }
     int restarts() const { return m_restarts; } // times the quiz drew an order
     QWindow *elsewhere() const { return m_elsewhere.get(); }
 
@@ -81,7 +83,7 @@ private:
     std::unique_ptr<TForm1> m_form;
     std::unique_ptr<TForm2> m_about;
     std::unique_ptr<QWindow> m_elsewhere;
-    QList<QUrl> m_opened;
+    HandOffRecorder m_handOffs; // what the windows handed to the desktop
     int m_restarts = 0;
 };
 

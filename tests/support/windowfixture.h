@@ -9,6 +9,7 @@
 #include "appearance.h"
 #include "catalogue.h"
 #include "controls.h"
+#include "handoffrecorder.h"
 #include "handoffs.h"
 #include "layout.h"
 #include "probes.h"
@@ -27,13 +28,13 @@ struct WindowFixture
 {
     std::unique_ptr<TForm1> form = std::make_unique<TForm1>();
     std::unique_ptr<TForm2> about = std::make_unique<TForm2>();
-    QList<QUrl> opened; // what the window handed to the desktop, in order
+    HandOffRecorder handOffs;
+    const QList<QUrl> &opened = handOffs.urls(); // what the windows handed to the desktop
     std::uint32_t now = 1234;
 
     WindowFixture()
     {
         WindowBoard::setFaultsFatal(true);
-        ormali::desktop::setOpener([this](const QUrl &url) { opened << url; });
         form->setAboutWindow(about.get());
         form->game().setClock([this] { return now; });
         form->show();
@@ -43,7 +44,6 @@ struct WindowFixture
     {
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
-        ormali::desktop::setOpener({});
     }
 
     bool ready() { return QTest::qWaitForWindowActive(form.get()); }
