@@ -45,7 +45,10 @@ public:
         read();
     }
 
-    bool listens() const { return m_read && (!m_known || m_enabled || m_screenReader); }
+    // Until the launcher has answered, one is taken to listen: D-Bus gives a busy launcher 25 s,
+    // and a screen reader started with the program would miss the first moves. Without one,
+    // that costs the events of the few moments the answer takes.
+    bool listens() const { return !m_read || !m_known || m_enabled || m_screenReader; }
 
 private slots:
     void propertiesChanged(const QString &interface, const QVariantMap &changed,

@@ -24,7 +24,7 @@ void watchScreenReaders();
 // Whether a screen reader listens: Qt's bridge is active and the bus's properties say that a
 // screen reader or another assistive technology is on. Where the bus has no such properties
 // (no bus launcher: the bus's address came from the environment), whether Qt's bridge is
-// active. False until the properties have been read once.
+// active. Until the properties have been read once, whether Qt's bridge is active too.
 bool screenReaderListens();
 
 // Tells a screen reader that the control was shown or hidden: the "visible" state, which Qt
