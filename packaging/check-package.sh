@@ -91,17 +91,33 @@ hardening)
     need hardening-check blhc readelf
     out=$2
     program=$out/root/usr/bin/ormali
-    # PIE, stack protector, RELRO and BIND_NOW are required. Control flow protection is not
-    # among Debian 12's hardening flags (dpkg-buildflags gives -fcf-protection from dpkg 1.22).
-    # Fortify checks only the calls whose buffer sizes the compiler knows; the program's
-    # memcpy and memmove calls (in Qt's and the standard library's inline code) have none, so
-    # hardening-check, which looks for checked functions in the binary, finds nothing to see:
-    # that the flag was given is blhc's to check, below.
-    report=$(hardening-check --nocfprotection --nofortify "$program") ||
-        fail "hardening-check: $report"
+    # PIE, stack protector, RELRO and BIND_NOW are required. Fortify checks only the calls
+    # whose buffer sizes the compiler knows; the program's memcpy and memmove calls (in Qt's and
+    # the standard library's inline code) have none, so hardening-check, which looks for checked
+    # functions in the binary, finds nothing to see: that the flag was given is blhc's to check,
+    # below.
+    features=('Position Independent Executable' 'Stack protected' 'Read-only relocations'
+        'Immediate binding')
+    skips=(--nofortify)
+    # Control flow protection is required where the build asked for it, as debian/rules asks
+    # dpkg-buildflags: dpkg 1.22 (Debian 13) gives -fcf-protection on amd64 (hardening-check's
+    # "Control flow integrity", x86's IBT and SHSTK) and -mbranch-protection=standard on arm64
+    # ("Branch Protection", which hardening-check 2.25 asks for on every architecture); Debian
+    # 12's dpkg gives neither, and its hardening-check knows no branch protection.
+    flags=" $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) "
+    if [[ "$flags" == *" -fcf-protection "* ]]; then
+        features+=('Control flow integrity')
+    else
+        skips+=(--nocfprotection)
+    fi
+    if [[ "$flags" == *" -mbranch-protection="* ]]; then
+        features+=('Branch Protection')
+    elif grep -q -e --nobranchprotection <<<"$(hardening-check --help)"; then
+        skips+=(--nobranchprotection)
+    fi
+    report=$(hardening-check "${skips[@]}" "$program") || fail "hardening-check: $report"
     echo "$report"
-    for feature in 'Position Independent Executable' 'Stack protected' 'Read-only relocations' \
-        'Immediate binding'; do
+    for feature in "${features[@]}"; do
         grep -q "^ $feature: yes" <<<"$report" || fail "$feature: not in the program"
     done
     # Every compiler and linker command of the build had dpkg-buildflags' flags: -O2 with
