@@ -341,8 +341,10 @@ def walk(desktop, program, city_of_dot, cities, started):
           failures)
     shown_question = [r for r in during if r["name"] == "Où est %s ?" % asked and shows(r) and
                       r["role"] == Role.LABEL]
+    # Read through Atspi.Text: an object's own get_text() is Atspi.Accessible's with pygobject
+    # 3.50 (Debian 13), the former name of get_text_iface(), which takes no range.
     check(len(shown_question) == 1 and
-          shown_question[0]["object"].get_text_iface().get_text(0, -1) ==
+          Atspi.Text.get_text(shown_question[0]["object"], 0, -1) ==
           shown_question[0]["name"],
           "the question shows as a label, named by its text and reading it", failures)
     if shown_question:
