@@ -99,18 +99,25 @@ hardening)
     features=('Position Independent Executable' 'Stack protected' 'Read-only relocations'
         'Immediate binding')
     skips=(--nofortify)
-    # Control flow protection is required where the build asked for it, as debian/rules asks
-    # dpkg-buildflags: dpkg 1.22 (Debian 13) gives -fcf-protection on amd64 (hardening-check's
-    # "Control flow integrity", x86's IBT and SHSTK) and -mbranch-protection=standard on arm64
-    # ("Branch Protection", which hardening-check 2.25 asks for on every architecture); Debian
-    # 12's dpkg gives neither, and its hardening-check knows no branch protection.
+    # Control flow protection is asked for as debian/rules asks dpkg-buildflags: dpkg 1.22
+    # (Debian 13) gives -fcf-protection on amd64 and -mbranch-protection=standard on arm64;
+    # Debian 12's dpkg gives neither. That every compiler command had the flag is blhc's to
+    # check. hardening-check looks for the ELF property that says so (x86's IBT and SHSTK,
+    # "Control flow integrity"; arm64's BTI and PAC, "Branch Protection", which hardening-check
+    # 2.25 asks for on every architecture), and the linker keeps it only where every object
+    # has it: Debian 13's C library start file (Scrt1.o) has none, and neither has any program
+    # of Debian 13's. The property is required where the flag was asked for and the start file
+    # carries it.
     flags=" $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) "
-    if [[ "$flags" == *" -fcf-protection "* ]]; then
+    start_file=$(readelf -n "$(${CXX:-c++} -print-file-name=Scrt1.o)")
+    if [[ "$flags" == *" -fcf-protection "* ]] &&
+        grep -q 'x86 feature: IBT, SHSTK' <<<"$start_file"; then
         features+=('Control flow integrity')
     else
         skips+=(--nocfprotection)
     fi
-    if [[ "$flags" == *" -mbranch-protection="* ]]; then
+    if [[ "$flags" == *" -mbranch-protection="* ]] &&
+        grep -q 'AArch64 feature: BTI, PAC' <<<"$start_file"; then
         features+=('Branch Protection')
     elif grep -q -e --nobranchprotection <<<"$(hardening-check --help)"; then
         skips+=(--nobranchprotection)
