@@ -98,6 +98,8 @@ mount_in /dev --bind /dev
 mount_in /dev/pts --bind /dev/pts
 mount_in /dev/shm -t tmpfs -o mode=1777 shm
 mount_in /tmp -t tmpfs -o mode=1777 tmp
+# As a booted Debian has them (systemd-tmpfiles): weston 14 puts Xwayland's socket in the first.
+mkdir -m 1777 "$root/tmp/.X11-unix" "$root/tmp/.ICE-unix"
 # The host's /run (its buses and sockets) stays out; an empty one of the system's own.
 mount_in /run -t tmpfs -o mode=0755 run
 mkdir -p "$root/run/lock" "$root/run/user"
