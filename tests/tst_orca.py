@@ -45,19 +45,21 @@ PYTHON = "/usr/bin/python3"  # Debian's, which has Orca's modules
 WINDOW_AT = (100, 5)  # the main window's place on the screen
 
 # /usr/bin/orca's start, without its search for other Orcas; the log written line by line.
-# Orca 45 and later name the settings manager's calls in snake case (Debian 13's Orca 48),
-# Orca 43 (Debian 12's) in camel case.
+# Orca 48 (Debian 13) gets its settings manager from settings_manager.get_manager(), its modules
+# imported in the launcher's order (another order meets an import loop), and names its calls in
+# snake case; Orca 43 (Debian 12) from orca.getSettingsManager(), in camel case.
 ORCA = r'''
 import sys
 log, prefs = sys.argv[1:3]
-from orca import debug
+from orca import debug, orca_platform
 debug.debugLevel = debug.LEVEL_INFO
 debug.eventDebugLevel = debug.LEVEL_OFF
 debug.debugFile = open(log, "w", buffering=1, encoding="utf-8")
-from orca import settings_manager
 settings = {"enableBraille": False, "enableSound": False, "enableKeyEcho": False,
             "enableMouseReview": True}
-if hasattr(settings_manager, "get_manager"):
+if int(orca_platform.version.split(".")[0]) >= 48:
+    from orca import debugging_tools_manager, messages, settings as _, script_manager
+    from orca import settings_manager
     manager = settings_manager.get_manager()
     manager.activate(prefs, settings)
     sys.path.insert(0, manager.get_prefs_dir())
