@@ -149,12 +149,26 @@ metainfo)
     prefix=$2
     metainfo="$root$prefix/share/metainfo/$app_id.metainfo.xml"
     [ -f "$metainfo" ] || fail "no metainfo at $metainfo"
-    # Pedantic: the id's capital letter is the one remark allowed (desktop ids are written so).
+    # Pedantic: the id's capital letter is one remark allowed (desktop ids are written so). The
+    # other is on the developer's tag that this AppStream does not read: the metainfo names the
+    # developer for AppStream 1.0 (<developer>, Debian 13) and for 0.16 (<developer_name>,
+    # Debian 12), and each validator remarks on the other release's tag.
+    version=$(appstreamcli --version | sed -n 's/^AppStream version: //p')
+    if dpkg --compare-versions "$version" ge 1.0; then
+        other_tag='developer-name-tag-deprecated'
+    else
+        other_tag='unknown-tag developer'
+    fi
     report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) ||
         fail "appstreamcli validate rejects $metainfo: $report"
-    if grep -E '^[EWIP]: ' <<<"$report" | grep -qv ' cid-contains-uppercase-letter '; then
-        fail "appstreamcli validate --pedantic: $report"
+    if grep -E '^[EWIP]: ' <<<"$report" |
+        grep -qvE -e ' cid-contains-uppercase-letter ' -e ": $other_tag\$"; then
+        fail "appstreamcli $version validate --pedantic: $report"
     fi
+    developer=$(sed -n '/<developer /,/<\/developer>/s|.*<name>\(.*\)</name>.*|\1|p' "$metainfo")
+    [ -n "$developer" ] &&
+        grep -qF "<developer_name>$developer</developer_name>" "$metainfo" ||
+        fail "the metainfo does not name its developer alike in <developer> and <developer_name>"
     # The installed tree as a whole: the metainfo, the desktop entry it launches, the icons.
     appstreamcli validate-tree --no-net "$root$prefix" ||
         fail "appstreamcli validate-tree rejects $root$prefix"

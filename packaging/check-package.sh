@@ -91,17 +91,40 @@ hardening)
     need hardening-check blhc readelf
     out=$2
     program=$out/root/usr/bin/ormali
-    # PIE, stack protector, RELRO and BIND_NOW are required. Control flow protection is not
-    # among Debian 12's hardening flags (dpkg-buildflags gives -fcf-protection from dpkg 1.22).
-    # Fortify checks only the calls whose buffer sizes the compiler knows; the program's
-    # memcpy and memmove calls (in Qt's and the standard library's inline code) have none, so
-    # hardening-check, which looks for checked functions in the binary, finds nothing to see:
-    # that the flag was given is blhc's to check, below.
-    report=$(hardening-check --nocfprotection --nofortify "$program") ||
-        fail "hardening-check: $report"
+    # PIE, stack protector, RELRO and BIND_NOW are required. Fortify checks only the calls
+    # whose buffer sizes the compiler knows; the program's memcpy and memmove calls (in Qt's and
+    # the standard library's inline code) have none, so hardening-check, which looks for checked
+    # functions in the binary, finds nothing to see: that the flag was given is blhc's to check,
+    # below.
+    features=('Position Independent Executable' 'Stack protected' 'Read-only relocations'
+        'Immediate binding')
+    skips=(--nofortify)
+    # Control flow protection is asked for as debian/rules asks dpkg-buildflags: dpkg 1.22
+    # (Debian 13) gives -fcf-protection on amd64 and -mbranch-protection=standard on arm64;
+    # Debian 12's dpkg gives neither. That every compiler command had the flag is blhc's to
+    # check. hardening-check looks for the ELF property that says so (x86's IBT and SHSTK,
+    # "Control flow integrity"; arm64's BTI and PAC, "Branch Protection", which hardening-check
+    # 2.25 asks for on every architecture), and the linker keeps it only where every object
+    # has it: Debian 13's C library start file (Scrt1.o) has none, and neither has any program
+    # of Debian 13's. The property is required where the flag was asked for and the start file
+    # carries it.
+    flags=" $(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) "
+    start_file=$(readelf -n "$(${CXX:-c++} -print-file-name=Scrt1.o)")
+    if [[ "$flags" == *" -fcf-protection "* ]] &&
+        grep -q 'x86 feature: IBT, SHSTK' <<<"$start_file"; then
+        features+=('Control flow integrity')
+    else
+        skips+=(--nocfprotection)
+    fi
+    if [[ "$flags" == *" -mbranch-protection="* ]] &&
+        grep -q 'AArch64 feature: BTI, PAC' <<<"$start_file"; then
+        features+=('Branch Protection')
+    elif grep -q -e --nobranchprotection <<<"$(hardening-check --help)"; then
+        skips+=(--nobranchprotection)
+    fi
+    report=$(hardening-check "${skips[@]}" "$program") || fail "hardening-check: $report"
     echo "$report"
-    for feature in 'Position Independent Executable' 'Stack protected' 'Read-only relocations' \
-        'Immediate binding'; do
+    for feature in "${features[@]}"; do
         grep -q "^ $feature: yes" <<<"$report" || fail "$feature: not in the program"
     done
     # Every compiler and linker command of the build had dpkg-buildflags' flags: -O2 with

@@ -42,6 +42,15 @@ EVENTS = (
     "object:state-changed:sensitive",
 )
 
+# Atspi, imported once the private desktop's buses are known (walk()). Roles are compared as
+# Atspi.Role values: their names change between releases ("push button", later "button").
+Atspi = None
+Role = None
+
+
+def role_name(role):
+    return Atspi.role_get_name(role) if role is not None else "?"
+
 
 def fail(message):
     print("FAIL: " + message, flush=True)
@@ -70,10 +79,10 @@ class Screen:
     def _heard(self, event):
         source = event.source
         try:
-            role = source.get_role_name()
+            role = source.get_role()
             name = source.get_name()
         except Exception:  # an object gone by now
-            role, name = "?", "?"
+            role, name = None, "?"
         data = event.any_data
         self.events.append({
             "type": event.type,
@@ -127,7 +136,7 @@ class Screen:
             rect = acc.get_extents(Atspi.CoordType.SCREEN)
             rows.append({
                 "depth": depth,
-                "role": acc.get_role_name(),
+                "role": acc.get_role(),
                 "name": acc.get_name(),
                 "states": sorted(s.value_nick for s in states),
                 "actions": actions,
@@ -149,7 +158,7 @@ def shows(row):
 
 def dots(rows, city_of_dot):
     """The rows of the cities' dots, told from the legend's circles by their places."""
-    return [r for r in rows if r["role"] == "image" and r["rect"] in city_of_dot]
+    return [r for r in rows if r["role"] == Role.IMAGE and r["rect"] in city_of_dot]
 
 
 def print_tree(title, rows, cities):
@@ -171,7 +180,8 @@ def print_tree(title, rows, cities):
     for key in order:
         g = groups[key]
         r = g[0]
-        line = "  " * r["depth"] + "[%s | %s] %s" % (r["role"], r["name"], ",".join(r["states"]))
+        line = "  " * r["depth"] + "[%s | %s] %s" % (role_name(r["role"]), r["name"],
+                                                     ",".join(r["states"]))
         if r["actions"]:
             line += " actions=" + ",".join(r["actions"])
         if len(g) > 1:
@@ -193,7 +203,7 @@ def print_events(title, events, cities):
                          or "$^")
     lines = {}
     for e in events:
-        line = "  %s [%s | %s]" % (e["type"], e["role"], e["name"])
+        line = "  %s [%s | %s]" % (e["type"], role_name(e["role"]), e["name"])
         if e["type"].startswith("object:text-changed"):
             line += " %r" % e["data"]
         elif e["type"].startswith("object:state-changed"):
@@ -236,11 +246,13 @@ def walk(desktop, program, city_of_dot, cities, started):
     # This process is the screen reader: its AT-SPI client finds the desktop's buses.
     os.environ.update({k: desktop.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
                                                     "XDG_RUNTIME_DIR", "GSETTINGS_BACKEND")})
+    global Atspi, Role
     import gi
     gi.require_version("Atspi", "2.0")
     # The action calls used here are those of Debian 12's Atspi, which newer ones deprecate.
     warnings.simplefilter("ignore", DeprecationWarning)
     from gi.repository import Atspi, GLib
+    Role = Atspi.Role
 
     screen = Screen(Atspi, GLib)
     ormali = desktop.start([program], cwd=desktop.folder, stdout=None, stderr=None,
@@ -259,21 +271,21 @@ def walk(desktop, program, city_of_dot, cities, started):
     before = screen.walk(frame)
     before_dots = dots(before, city_of_dot)
     print_tree("Before a game", before, cities)
-    check(before[0]["role"] == "frame" and before[0]["name"] == "Ormali",
+    check(before[0]["role"] == Role.FRAME and before[0]["name"] == "Ormali",
           "the main window is a frame named Ormali", failures)
     check(len(before_dots) == 53 and all(r["name"] == "point bleu" for r in before_dots),
           "53 dots, each named by its colour alone", failures)
     by_name = {r["name"]: r for r in before}
-    check("Carte de France" in by_name and by_name["Carte de France"]["role"] == "image",
+    check("Carte de France" in by_name and by_name["Carte de France"]["role"] == Role.IMAGE,
           "the map is an image named Carte de France", failures)
-    check(all(c in by_name and by_name[c]["role"] == "label" and shows(by_name[c])
+    check(all(c in by_name and by_name[c]["role"] == Role.LABEL and shows(by_name[c])
               for c in cities), "53 name labels, each showing its city", failures)
-    hidden = [r for r in before if r["role"] == "label" and not shows(r)]
+    hidden = [r for r in before if r["role"] == Role.LABEL and not shows(r)]
     check(len(hidden) == 7 and all(r["name"] == "" for r in hidden),
           "the 7 hidden labels (question, counters, yellow box, hint) have no name", failures)
     start = by_name.get("Commencer")
-    check(start is not None and start["role"] == "push button" and "Press" in start["actions"],
-          "the start button can be pressed", failures)
+    check(start is not None and start["role"] == Role.PUSH_BUTTON and
+          "Press" in start["actions"], "the start button can be pressed", failures)
     if failures:
         fail("; ".join(failures))
 
@@ -282,16 +294,16 @@ def walk(desktop, program, city_of_dot, cities, started):
 
     def at(x, y):
         acc = component.get_accessible_at_point(x, y, Atspi.CoordType.SCREEN)
-        return (acc.get_role_name(), acc.get_name()) if acc is not None else None
+        return (acc.get_role(), acc.get_name()) if acc is not None else None
 
     some_dot = next(iter(city_of_dot))
     label = by_name[city_of_dot[some_dot]]["rect"]
     for point, expected in (
-            ((some_dot[0] + 4, some_dot[1] + 8), ("image", "point bleu")),
+            ((some_dot[0] + 4, some_dot[1] + 8), (Role.IMAGE, "point bleu")),
             ((label[0] + label[2] // 2, label[1] + label[3] // 2),
-             ("label", city_of_dot[some_dot])),
-            ((start["rect"][0] + 10, start["rect"][1] + 10), ("push button", "Commencer")),
-            ((WINDOW_AT[0] + 300, WINDOW_AT[1] + 300), ("image", "Carte de France"))):
+             (Role.LABEL, city_of_dot[some_dot])),
+            ((start["rect"][0] + 10, start["rect"][1] + 10), (Role.PUSH_BUTTON, "Commencer")),
+            ((WINDOW_AT[0] + 300, WINDOW_AT[1] + 300), (Role.IMAGE, "Carte de France"))):
         check(at(*point) == expected, "the object at %s is %s (got %s)" % (
             point, expected, at(*point)), failures)
 
@@ -301,7 +313,7 @@ def walk(desktop, program, city_of_dot, cities, started):
 
     def announced(pattern):
         return [e for e in screen.events if e["type"] == "object:state-changed:showing" and
-                e["role"] == "notification" and e["detail1"] == 1 and
+                e["role"] == Role.NOTIFICATION and e["detail1"] == 1 and
                 re.fullmatch(pattern, e["name"])]
 
     screen.pump(10, lambda: announced(r"Où est .+ \?"))
@@ -325,16 +337,19 @@ def walk(desktop, program, city_of_dot, cities, started):
     named_cities = [r for r in during if any(c in r["name"] for c in cities) and
                     not r["name"].startswith("Où est ") and r["name"] != asked + " ?"]
     check(not named_cities, "during a game no object names a city but the question: " +
-          ", ".join("[%s | %s]" % (r["role"], r["name"]) for r in named_cities), failures)
+          ", ".join("[%s | %s]" % (role_name(r["role"]), r["name"]) for r in named_cities),
+          failures)
     shown_question = [r for r in during if r["name"] == "Où est %s ?" % asked and shows(r) and
-                      r["role"] == "label"]
+                      r["role"] == Role.LABEL]
+    # Read through Atspi.Text: an object's own get_text() is Atspi.Accessible's with pygobject
+    # 3.50 (Debian 13), the former name of get_text_iface(), which takes no range.
     check(len(shown_question) == 1 and
-          shown_question[0]["object"].get_text_iface().get_text(0, -1) ==
+          Atspi.Text.get_text(shown_question[0]["object"], 0, -1) ==
           shown_question[0]["name"],
           "the question shows as a label, named by its text and reading it", failures)
     if shown_question:
         q = shown_question[0]["rect"]
-        check(at(q[0] + 5, q[1] + q[3] // 2) == ("label", "Où est %s ?" % asked),
+        check(at(q[0] + 5, q[1] + q[3] // 2) == (Role.LABEL, "Où est %s ?" % asked),
               "the object at the question is the question", failures)
 
     # A wrong answer, clicked with the mouse on a dot of another city.
@@ -358,7 +373,7 @@ def walk(desktop, program, city_of_dot, cities, started):
           "after the error the asked city's dot is red", failures)
     check(all(r["name"] == "point bleu" for c, r in after_dots.items() if c != asked),
           "the other dots are still blue", failures)
-    check(any(r["role"] == "label" and r["name"] == asked and shows(r) for r in after),
+    check(any(r["role"] == Role.LABEL and r["name"] == asked and shows(r) for r in after),
           "the asked city's name label shows", failures)
 
     print_events("Events of the start", start_events, cities)

@@ -10,6 +10,7 @@
 #include <time.h>
 
 using namespace ormali;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -90,7 +91,7 @@ private slots:
         for (int k = 1; k <= cityCount; ++k) {
             const City &c = city(k);
             QCOMPARE(c.number, k);
-            QCOMPARE(toQString(c.question), toQString(c.name) + u" ?"_qs);
+            QCOMPARE(toQString(c.question), toQString(c.name) + u" ?"_s);
         }
     }
 
@@ -100,8 +101,8 @@ private slots:
         for (int k = 2; k <= 51; ++k)
             QVERIFY2(sortKey(city(k - 1).name) < sortKey(city(k).name),
                      qPrintable(sortKey(city(k).name)));
-        QCOMPARE(toQString(city(52).name), u"Le Mans"_qs);
-        QCOMPARE(toQString(city(53).name), u"Angers"_qs);
+        QCOMPARE(toQString(city(52).name), u"Le Mans"_s);
+        QCOMPARE(toQString(city(53).name), u"Angers"_s);
     }
 
     void catalogueMatchesTheGoldenTable_data()
@@ -200,14 +201,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("number");
-        QTest::newRow("one digit") << u"sp7"_qs << 7;
-        QTest::newRow("two digits") << u"sp17"_qs << 17;
-        QTest::newRow("last") << u"sp53"_qs << 53;
-        QTest::newRow("upper case") << u"SP5"_qs << 5;
-        QTest::newRow("at most two digits") << u"sp123"_qs << 12;
-        QTest::newRow("no digits") << u"sp"_qs << 0;
-        QTest::newRow("not a number") << u"spx"_qs << 0;
-        QTest::newRow("too short") << u"s"_qs << 0;
+        QTest::newRow("one digit") << u"sp7"_s << 7;
+        QTest::newRow("two digits") << u"sp17"_s << 17;
+        QTest::newRow("last") << u"sp53"_s << 53;
+        QTest::newRow("upper case") << u"SP5"_s << 5;
+        QTest::newRow("at most two digits") << u"sp123"_s << 12;
+        QTest::newRow("no digits") << u"sp"_s << 0;
+        QTest::newRow("not a number") << u"spx"_s << 0;
+        QTest::newRow("too short") << u"s"_s << 0;
     }
     void controlNamesAndDotNumbers()
     {
@@ -224,7 +225,7 @@ private slots:
         std::set<std::string> seen;
         for (int k = 1; k <= cityCount; ++k) {
             QCOMPARE(dotNumber(dotName(k)), k);
-            QCOMPARE(QString::fromStdString(labelName(k)), u"lp"_qs + QString::number(k));
+            QCOMPARE(QString::fromStdString(labelName(k)), u"lp"_s + QString::number(k));
             QVERIFY(seen.insert(dotName(k)).second);
         }
     }

@@ -8,6 +8,7 @@
 #include <numeric>
 
 using namespace ormali;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(t.game.questions[34], "Nîmes ?");
         t.start();
         t.answer();
-        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_s);
         const QString before = t.look();
         t.board.operations.clear();
         t.game.FormActivate();
@@ -183,12 +184,12 @@ private slots:
         QCOMPARE(t.board.dots(), FakeBoard::all('b'));
         QCOMPARE(t.board.enabledDots(), FakeBoard::all('1'));
         QCOMPARE(t.board.names(), FakeBoard::all('0'));
-        QCOMPARE(t.board.textOf("question"), u"Où est Ajaccio ?"_qs);
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Ajaccio ?"_qs);
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_qs);
-        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_qs);
-        QCOMPARE(t.board.textOf("re_commencer"), u"Re&commencer"_qs);
-        QCOMPARE(t.board.textOf("essai"), u"essai n°"_qs);
+        QCOMPARE(t.board.textOf("question"), u"Où est Ajaccio ?"_s);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Ajaccio ?"_s);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_s);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_s);
+        QCOMPARE(t.board.textOf("re_commencer"), u"Re&commencer"_s);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°"_s);
         for (const char *c : {"question", "Label1", "pays_a_voir", "Nbrerreur", "messageerreur",
                               "nbrreussi", "messagereussi"})
             QVERIFY2(t.board.isVisible(c), c);
@@ -207,21 +208,20 @@ private slots:
         t.start(0);
         QStringList ops = t.board.operations;
         ops.removeIf([](const QString &op) { return op.contains(u" sp") || op.contains(u" lp"); });
-        QCOMPARE(ops,
-                 (QStringList{u"enabled boutonPasse=1"_qs, u"visible question=1"_qs,
-                              u"visible Label1=1"_qs, u"enabled boutonVoir=1"_qs,
-                              u"enabled boutonPasse=1"_qs, u"text re_commencer=Re&commencer"_qs,
-                              u"visible pays_a_voir=1"_qs, u"text pays_a_voir=Ajaccio ?"_qs,
-                              u"text question=Où est Ajaccio ?"_qs, u"text Nbrerreur=0"_qs,
-                              u"text nbrreussi=0"_qs, u"visible Nbrerreur=1"_qs,
-                              u"visible messageerreur=1"_qs, u"visible nbrreussi=1"_qs,
-                              u"visible messagereussi=1"_qs}));
+        QCOMPARE(ops, (QStringList{u"enabled boutonPasse=1"_s, u"visible question=1"_s,
+                                   u"visible Label1=1"_s, u"enabled boutonVoir=1"_s,
+                                   u"enabled boutonPasse=1"_s, u"text re_commencer=Re&commencer"_s,
+                                   u"visible pays_a_voir=1"_s, u"text pays_a_voir=Ajaccio ?"_s,
+                                   u"text question=Où est Ajaccio ?"_s, u"text Nbrerreur=0"_s,
+                                   u"text nbrreussi=0"_s, u"visible Nbrerreur=1"_s,
+                                   u"visible messageerreur=1"_s, u"visible nbrreussi=1"_s,
+                                   u"visible messagereussi=1"_s}));
         // The dots are enabled before the names are hidden, and the first start does not
         // repaint the dots.
-        const qsizetype firstEnable = t.board.operations.indexOf(u"dotEnabled sp1=1"_qs);
-        const qsizetype firstHide = t.board.operations.indexOf(u"name lp1=0"_qs);
+        const qsizetype firstEnable = t.board.operations.indexOf(u"dotEnabled sp1=1"_s);
+        const qsizetype firstHide = t.board.operations.indexOf(u"name lp1=0"_s);
         QVERIFY(firstEnable >= 0 && firstHide > firstEnable);
-        QCOMPARE(t.board.operations.filter(u"colour "_qs).size(), 0);
+        QCOMPARE(t.board.operations.filter(u"colour "_s).size(), 0);
     }
 
     void shuffleFollowsTheGenerator_data()
@@ -325,9 +325,9 @@ private slots:
         QCOMPARE(t.board.dots(), FakeBoard::all('b'));
         QCOMPARE(t.board.enabledDots(), FakeBoard::all('1'));
         QCOMPARE(t.board.names(), FakeBoard::all('0'));
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_qs);
-        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_qs);
-        QCOMPARE(t.board.textOf("question"), u"Où est "_qs + t.question(t.asked()));
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_s);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_s);
+        QCOMPARE(t.board.textOf("question"), u"Où est "_s + t.question(t.asked()));
         QCOMPARE(t.board.textOf("pays_a_voir"), t.question(t.asked()));
         for (const char *c : {"question", "Label1", "pays_a_voir", "Nbrerreur", "nbrreussi"})
             QVERIFY2(t.board.isVisible(c), c);
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(t.board.isEnabled("boutonVoir"));
         QCOMPARE(t.board.textOf("essai"), essai);
         QCOMPARE(t.game.nb_essais, essais);
-        QCOMPARE(t.board.textOf("re_commencer"), u"Re&commencer"_qs);
+        QCOMPARE(t.board.textOf("re_commencer"), u"Re&commencer"_s);
     }
 
     void razLeavesTheErrorLabelToTheNextQuestion()
@@ -345,11 +345,11 @@ private slots:
         Table t;
         t.open();
         playTo(t, Moment::MidGameWithErrors);
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"2"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"2"_s);
         t.game.raz();
         QCOMPARE(t.game.nb_erreurs, 0);
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"2"_qs);
-        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"2"_s);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_s);
         QCOMPARE(t.board.dots(), FakeBoard::all('b'));
         QCOMPARE(t.board.names().count(u'1'), 2); // raz leaves the names to montrer_les_noms
     }
@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(t.game.rang, 1);
         QCOMPARE(t.game.nb_reussis + t.game.nb_erreurs + t.game.nb_essais, 0);
         QCOMPARE(t.board.operations.size(), 1 + cityCount); // nbrreussi "0", then 53 blue dots
-        QCOMPARE(t.board.operations.first(), u"text nbrreussi=0"_qs);
+        QCOMPARE(t.board.operations.first(), u"text nbrreussi=0"_s);
     }
 
     void correctFirstAnswerCountsTheAttempt()
@@ -378,13 +378,13 @@ private slots:
         t.answer(); // Ajaccio
         QCOMPARE(t.board.dots(), withCharAt(FakeBoard::all('b'), 1, 'g'));
         QCOMPARE(t.board.names(), FakeBoard::all('0'));
-        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_s);
         QVERIFY(!t.board.isEnabled("boutonVoir"));
         QCOMPARE(t.game.rang, 2);
-        QCOMPARE(t.board.textOf("question"), u"Où est Amiens ?"_qs);
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Amiens ?"_qs);
-        QCOMPARE(t.board.textOf("nbrreussi"), u"1"_qs);
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_qs);
+        QCOMPARE(t.board.textOf("question"), u"Où est Amiens ?"_s);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Amiens ?"_s);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"1"_s);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_s);
     }
 
     void wrongClickRevealsAskedCity_data()
@@ -409,10 +409,10 @@ private slots:
         t.click(clicked);
         QCOMPARE(t.board.dots(), withCharAt(dots, asked, 'r'));
         QCOMPARE(t.board.names(), withCharAt(FakeBoard::all('0'), asked, '1'));
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"1"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"1"_s);
         QCOMPARE(t.game.rang, rank + 1);
-        QCOMPARE(t.board.textOf("question"), u"Où est "_qs + t.question(t.asked()));
-        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_qs);
+        QCOMPARE(t.board.textOf("question"), u"Où est "_s + t.question(t.asked()));
+        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_s);
         QVERIFY(!t.board.isEnabled("boutonVoir"));
         checkGameInvariants(t);
     }
@@ -458,13 +458,13 @@ private slots:
         QCOMPARE(t.board.dots(), FakeBoard::all('g'));
         QCOMPARE(t.board.enabledDots(), FakeBoard::all('0'));
         QCOMPARE(t.board.names(), FakeBoard::all('0'));
-        QCOMPARE(t.board.textOf("nbrreussi"), u"53"_qs);
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_qs);
-        QCOMPARE(t.board.textOf("question"), u"Le jeu est terminé."_qs);
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_qs);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"53"_s);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_s);
+        QCOMPARE(t.board.textOf("question"), u"Le jeu est terminé."_s);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_s);
         QVERIFY(!t.board.isEnabled("boutonPasse"));
         QVERIFY(!t.board.isEnabled("boutonVoir"));
-        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_s);
     }
 
     void wrongClickOnLastRankEndsTheGame()
@@ -480,9 +480,9 @@ private slots:
         QCOMPARE(t.board.dots().count(u'r'), 1);
         QCOMPARE(t.board.dots().count(u'b'), 1); // the passed city
         QCOMPARE(t.board.names(), withCharAt(FakeBoard::all('0'), last, '1'));
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"1"_qs);
-        QCOMPARE(t.board.textOf("question"), u"Le jeu est terminé."_qs);
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"1"_s);
+        QCOMPARE(t.board.textOf("question"), u"Le jeu est terminé."_s);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_s);
         QCOMPARE(t.board.enabledDots(), FakeBoard::all('0'));
         QVERIFY(!t.board.isEnabled("boutonPasse"));
     }
@@ -567,14 +567,14 @@ private slots:
         t.open();
         t.start(0);
         t.game.boutonPasseClick();
-        QCOMPARE(t.board.textOf("essai"), u"essai n° 1"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n° 1"_s);
         QVERIFY(!t.board.isEnabled("boutonVoir"));
         QVERIFY(t.board.isEnabled("boutonPasse"));
         QCOMPARE(t.game.rang, 2);
-        QCOMPARE(t.board.textOf("question"), u"Où est Amiens ?"_qs);
+        QCOMPARE(t.board.textOf("question"), u"Où est Amiens ?"_s);
         QCOMPARE(t.board.dots(), FakeBoard::all('b'));
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_qs);
-        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_s);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_s);
     }
 
     void attemptNumberAcrossGames()
@@ -586,23 +586,23 @@ private slots:
         t.open();
         t.start(0);
         t.answer();
-        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_s);
         t.answer(); // rank 2: not counted again
         QCOMPARE(t.game.nb_essais, 1);
         t.start(1);
         t.game.boutonPasseClick();
-        QCOMPARE(t.board.textOf("essai"), u"essai n° 2"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n° 2"_s);
         t.start(2);
         t.wrong();
-        QCOMPARE(t.board.textOf("essai"), u"essai n°3"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°3"_s);
         t.game.FormActivate();
-        QCOMPARE(t.board.textOf("essai"), u"essai n°3"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°3"_s);
         t.start(3);
         t.game.boutonVoirClick(); // a reveal does not count an attempt
         QCOMPARE(t.game.nb_essais, 0);
         t.start(4);
         t.answer();
-        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°1"_s);
     }
 
     void passingToTheEnd()
@@ -616,17 +616,17 @@ private slots:
             t.game.boutonPasseClick();
         QCOMPARE(t.game.rang, 53);
         QVERIFY(t.board.isEnabled("boutonPasse"));
-        QCOMPARE(t.board.textOf("question"), u"Où est "_qs + t.question(t.game.ordre[53]));
+        QCOMPARE(t.board.textOf("question"), u"Où est "_s + t.question(t.game.ordre[53]));
         t.game.boutonPasseClick();
         QCOMPARE(t.game.rang, 53);
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_qs);
-        QCOMPARE(t.board.textOf("question"), u"Le jeu est terminé."_qs);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_s);
+        QCOMPARE(t.board.textOf("question"), u"Le jeu est terminé."_s);
         QVERIFY(!t.board.isEnabled("boutonPasse"));
         QVERIFY(!t.board.isEnabled("boutonVoir"));
         QCOMPARE(t.board.enabledDots(), FakeBoard::all('0'));
         QCOMPARE(t.board.dots(), FakeBoard::all('b'));
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_qs);
-        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"0"_s);
+        QCOMPARE(t.board.textOf("nbrreussi"), u"0"_s);
     }
 
     void revealShowsTheAskedCityAndNamesTheNext()
@@ -643,13 +643,13 @@ private slots:
         QVERIFY(!t.board.isVisible("question"));
         QVERIFY(!t.board.isVisible("Label1"));
         QVERIFY(t.board.isVisible("pays_a_voir"));
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Amiens ?"_qs);
-        QCOMPARE(t.board.textOf("question"), u"Où est Amiens ?"_qs);
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"1"_qs);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Amiens ?"_s);
+        QCOMPARE(t.board.textOf("question"), u"Où est Amiens ?"_s);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"1"_s);
         QCOMPARE(t.game.rang, 2);
         QVERIFY(t.board.isEnabled("boutonVoir"));
         QVERIFY(t.board.isEnabled("boutonPasse"));
-        QCOMPARE(t.board.textOf("essai"), u"essai n°"_qs);
+        QCOMPARE(t.board.textOf("essai"), u"essai n°"_s);
     }
 
     void revealingAllCities()
@@ -667,9 +667,9 @@ private slots:
         QCOMPARE(t.game.rang, 54);
         QCOMPARE(t.board.dots(), FakeBoard::all('r'));
         QCOMPARE(t.board.names(), FakeBoard::all('1'));
-        QCOMPARE(t.board.textOf("Nbrerreur"), u"53"_qs);
+        QCOMPARE(t.board.textOf("Nbrerreur"), u"53"_s);
         QVERIFY(!t.board.isVisible("pays_a_voir"));
-        QCOMPARE(t.board.textOf("question"), u"Fin"_qs);
+        QCOMPARE(t.board.textOf("question"), u"Fin"_s);
         QVERIFY(!t.board.isVisible("question"));
         QVERIFY(!t.board.isEnabled("boutonPasse"));
         QVERIFY(!t.board.isEnabled("boutonVoir"));
@@ -691,10 +691,10 @@ private slots:
             t.game.boutonPasseClick();
         QCOMPARE(t.board.dots(), withCharAt(FakeBoard::all('b'), 1, 'r'));
         QCOMPARE(t.board.names(), withCharAt(FakeBoard::all('0'), 1, '1'));
-        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_qs);
+        QCOMPARE(t.board.textOf("pays_a_voir"), u"Fin"_s);
         QVERIFY(t.board.isVisible("pays_a_voir"));
         QCOMPARE(t.game.rang, 53);
-        QCOMPARE(t.board.textOf("essai"), u"essai n°"_qs); // passes after a reveal count no attempt
+        QCOMPARE(t.board.textOf("essai"), u"essai n°"_s); // passes after a reveal count no attempt
     }
 
     void revealIsOfferedOnlyUntilTheFirstMove_data()

@@ -45,20 +45,34 @@ PYTHON = "/usr/bin/python3"  # Debian's, which has Orca's modules
 WINDOW_AT = (100, 5)  # the main window's place on the screen
 
 # /usr/bin/orca's start, without its search for other Orcas; the log written line by line.
+# Orca 48 (Debian 13) gets its settings manager from settings_manager.get_manager(), its modules
+# imported in the launcher's order (another order meets an import loop), and names its calls in
+# snake case; Orca 43 (Debian 12) from orca.getSettingsManager(), in camel case.
 ORCA = r'''
 import sys
 log, prefs = sys.argv[1:3]
-from orca import debug
+from orca import debug, orca_platform
 debug.debugLevel = debug.LEVEL_INFO
 debug.eventDebugLevel = debug.LEVEL_OFF
 debug.debugFile = open(log, "w", buffering=1, encoding="utf-8")
-from orca import orca
-manager = orca.getSettingsManager()
-manager.activate(prefs, {"enableBraille": False, "enableSound": False, "enableKeyEcho": False,
-                         "enableMouseReview": True})
-sys.path.insert(0, manager.getPrefsDir())
+settings = {"enableBraille": False, "enableSound": False, "enableKeyEcho": False,
+            "enableMouseReview": True}
+if int(orca_platform.version.split(".")[0]) >= 48:
+    from orca import debugging_tools_manager, messages, settings as _, script_manager
+    from orca import settings_manager
+    manager = settings_manager.get_manager()
+    manager.activate(prefs, settings)
+    sys.path.insert(0, manager.get_prefs_dir())
+    from orca import orca
+else:
+    from orca import orca
+    manager = orca.getSettingsManager()
+    manager.activate(prefs, settings)
+    sys.path.insert(0, manager.getPrefsDir())
 sys.exit(orca.main())
 '''
+# What Orca logs as it enters its main loop, its listeners registered: Orca 43, then 48.
+ORCA_READY = r"ORCA: Starting (registry|Atspi main event loop)"
 
 SPEECHD_CONF = '''LogDir "{logs}"
 AddModule "dummy" "sd_dummy" ""
@@ -402,7 +416,7 @@ def main():
                               env=dict(env, LANGUAGE="fr"), stderr=open(
                                   os.path.join(folder, "orca.err"), "w"))
                 # Ready: its listeners are registered and its main loop is about to run.
-                wait_until("Orca did not start", lambda: orca.logged("ORCA: Starting registry"),
+                wait_until("Orca did not start", lambda: orca.logged(ORCA_READY),
                            60)
 
             # Qt's warnings (a key whose report to the registry timed out) are kept for a

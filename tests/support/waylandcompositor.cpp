@@ -283,7 +283,7 @@ public:
     {
         const auto printed = script(QStringLiteral(R"(
 var out = [];
-var all = workspace.clientList();
+var all = windows();
 for (var i = 0; i < all.length; ++i) {
     var c = all[i];
     if (c.pid <= 0 || c.hidden || c.minimized)
@@ -319,7 +319,7 @@ report(JSON.stringify(out));
         const auto printed =
             script(QStringLiteral(R"(
 var moved = 0;
-var all = workspace.clientList();
+var all = windows();
 for (var i = 0; i < all.length; ++i) {
     var c = all[i];
     if (c.pid == %1 && c.caption.replace(/ <\d+>$/, "") == %2[0]) {
@@ -427,8 +427,9 @@ private:
                    env);
     }
 
-    // Runs `body`, a KWin script that calls report(text) once, and returns the text; KWin's
-    // print() writes it into KWin's log, after a mark of this run.
+    // Runs `body`, a KWin script that may list the windows with windows() and calls report(text)
+    // once, and returns the text; KWin's print() writes it into KWin's log, after a mark of this
+    // run.
     std::optional<QByteArray> script(const QString &body) const
     {
         const QString name = QStringLiteral("ormali%1").arg(++m_scripts);
@@ -438,6 +439,12 @@ private:
             return std::nullopt;
         file.write(
             QStringLiteral("function report(text) { print(\"%1\" + text); }\n").arg(mark).toUtf8());
+        // The windows of the session: KWin 6 lists them with windowList(), KWin 5 with
+        // clientList(), each with the same properties used here.
+        file.write(
+            "function windows() {\n"
+            "    return workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
+            "}\n");
         file.write(body.toUtf8());
         file.close();
         const QString scripting = QStringLiteral("org.kde.kwin.Scripting.");
