@@ -5,8 +5,8 @@
 //    (QProcess gives the programs Ormali starts the default back);
 //  - sets QT_LINUX_ACCESSIBILITY_ALWAYS_ON, unless the user did, until Qt's accessibility bridge
 //    has read it: Qt 6.4 asks once, as it makes the bridge, whether a screen reader is on, and
-//    would never join the bus for one started later (look/screenreader.h follows it from then);
-//    the programs Ormali starts do not inherit it;
+//    would never join the bus for one started later (screenreader/screenreader.h follows it from
+//    then); the programs Ormali starts do not inherit it;
 //  - asks whether the X server of DISPLAY lets the program in and whether the Wayland socket
 //    takes a connection. Where neither does, one line in French then English names both and the
 //    program ends with status 1, where Qt would abort with a core dump; where only Wayland does
