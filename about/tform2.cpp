@@ -5,6 +5,7 @@
 #include "colours.h"
 #include "handoffs.h"
 #include "keyletter.h"
+#include "windowsystem.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -163,7 +164,7 @@ bool TForm2::isRetourLetter(const QKeyEvent *event)
     if (mods & ~(Qt::ShiftModifier | Qt::AltModifier))
         return false;
     return ormali::keys::keyLetter(event->key(), event->nativeScanCode(),
-                                   QGuiApplication::platformName()) == 'R';
+                                   ormali::onX11() || ormali::onWayland()) == 'R';
 }
 
 void TForm2::mouseMoveEvent(QMouseEvent *event)

@@ -43,12 +43,11 @@ char latinLetter(int key)
     return char('A' + (key - Qt::Key_A));
 }
 
-char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform)
+char keyLetter(int key, std::uint32_t nativeScanCode, bool xkbKeyCodes)
 {
     if (const char own = latinLetter(key))
         return own;
-    const bool xkb = platform == u"xcb" || platform.startsWith(u"wayland");
-    return xkb ? usLetterAt(nativeScanCode) : 0;
+    return xkbKeyCodes ? usLetterAt(nativeScanCode) : 0;
 }
 
 } // namespace ormali::keys

@@ -2,8 +2,6 @@
 // buttons' accelerator letters against ("&Commencer", "&Retour").
 #pragma once
 
-#include <QStringView>
-
 #include <cstdint>
 
 namespace ormali::keys {
@@ -15,9 +13,8 @@ char latinLetter(int key);
 // French keyboard keeps its letters; otherwise (Cyrillic, Greek, Hebrew...) the letter that the
 // same physical key carries on a US keyboard, so that C is the key a French or US user presses
 // for C; 0 for neither. key is the event's Qt::Key, nativeScanCode its
-// QKeyEvent::nativeScanCode(), and platform the name of Qt's platform: the scan code is the
-// X/xkb key code (the Linux evdev code + 8) on "xcb" and "wayland" (and "wayland-egl"...) only,
-// and is ignored elsewhere.
-char keyLetter(int key, std::uint32_t nativeScanCode, QStringView platform);
+// QKeyEvent::nativeScanCode(), which is the X/xkb key code (the Linux evdev code + 8) where
+// xkbKeyCodes holds (on X11 and Wayland), and is ignored elsewhere.
+char keyLetter(int key, std::uint32_t nativeScanCode, bool xkbKeyCodes);
 
 } // namespace ormali::keys

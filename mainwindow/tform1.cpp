@@ -444,7 +444,7 @@ keys::Decision TForm1::decideKey(const QKeyEvent *event) const
     return keys::decode({.key = event->key(),
                          .modifiers = event->modifiers(),
                          .letter = keys::keyLetter(event->key(), event->nativeScanCode(),
-                                                   QGuiApplication::platformName()),
+                                                   ormali::onX11() || ormali::onWayland()),
                          .autoRepeat = m_repeats.isRepeat(
                              {event->nativeScanCode(), event->timestamp(), event->isAutoRepeat()})},
                         buttons);

@@ -6,6 +6,7 @@
 #include "keydecoder.h"
 #include "keyletter.h"
 #include "mouserouter.h"
+#include "windowsystem.h"
 
 #include <QTest>
 
@@ -372,7 +373,8 @@ void tst_Input::keyLetters()
     QFETCH(int, scanCode);
     QFETCH(QString, platform);
     QFETCH(QChar, letter);
-    const char got = keyLetter(key, std::uint32_t(scanCode), platform);
+    const char got = keyLetter(key, std::uint32_t(scanCode),
+                               ormali::isX11(platform) || ormali::isWayland(platform));
     QCOMPARE(QChar::fromLatin1(got ? got : '-'), letter);
 }
 
