@@ -316,6 +316,11 @@ void TestStartup::displayGoneEndsWithQtsLineAndAFailure()
         env.insert(u"DISPLAY"_s, QString::fromStdString(x.display()));
         env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path());
     }
+    // Qt ends the program with exit() where it notices the loss, while other threads may still
+    // be reading the fonts: what they hold then is no leak of the program's. In the sanitizer
+    // build the leak check at that exit is off; every access is still checked.
+    if (const QString asan = env.value(u"ASAN_OPTIONS"_s); !asan.isEmpty())
+        env.insert(u"ASAN_OPTIONS"_s, asan + u":detect_leaks=0"_s);
     QProcess program;
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(cwd.path());
