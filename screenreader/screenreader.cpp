@@ -32,11 +32,8 @@ public:
     explicit StatusWatch(QObject *parent) : QObject(parent)
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            m_known = false; // the bridge's bus came from the environment: trust the bridge
-            m_read = true;
-            return;
-        }
+        if (!bus.isConnected())
+            return; // the bridge's bus came from the environment: trust the bridge
         bus.connect(busService, busPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
                     this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
         auto *launcher = new QDBusServiceWatcher(busService, bus,
@@ -48,7 +45,7 @@ public:
     // Until the launcher has answered, one is taken to listen: D-Bus gives a busy launcher 25 s,
     // and a screen reader started with the program would miss the first moves. Without one,
     // that costs the events of the few moments the answer takes.
-    bool listens() const { return !m_read || !m_known || m_enabled || m_screenReader; }
+    bool listens() const { return !m_known || m_enabled || m_screenReader; }
 
 private slots:
     void propertiesChanged(const QString &interface, const QVariantMap &changed,
@@ -70,7 +67,6 @@ private:
                 [this](QDBusPendingCallWatcher *call) {
                     const QDBusPendingReply<QVariantMap> reply = *call;
                     call->deleteLater();
-                    m_read = true;
                     // No launcher: the bus's address came from elsewhere, and nothing says
                     // whether a screen reader is on.
                     m_known = !reply.isError();
@@ -86,8 +82,7 @@ private:
             properties.value(QStringLiteral("ScreenReaderEnabled"), m_screenReader).toBool();
     }
 
-    bool m_read = false;
-    bool m_known = true;
+    bool m_known = false; // the launcher has answered
     bool m_enabled = false;
     bool m_screenReader = false;
 };
