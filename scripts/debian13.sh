@@ -2,8 +2,10 @@
 # Runs the test command (./test.sh) on Debian 13 ("trixie") from a Debian 12 machine, as root:
 # in a Debian 13 system made with debootstrap and kept between runs, on a fresh clone of this
 # checkout's HEAD (what is not committed is not tested). Exits with the test command's status.
-#   scripts/debian13.sh [--new] [test.sh arguments, e.g. --preset asan]
-# --new makes the system again from nothing. CI is passed through to the test command.
+#   scripts/debian13.sh [--new] [--run 'COMMAND'] [test.sh arguments, e.g. --preset asan]
+# --new makes the system again from nothing. --run runs COMMAND (bash, in the clone) in place of
+# the test command, e.g. --run 'scripts/setup.sh --tests && ctest --test-dir build -R tst_orca'.
+# CI is passed through.
 # The system lives in /var/cache/ormali/debian13 (ORMALI_DEBIAN13_DIR chooses another folder);
 # what the test command installs stays in it, so that a second run installs nothing. The clone
 # and its build stay in its /build/ormali until the next run, to read the tests' logs.
@@ -15,6 +17,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 fresh=0
 if [ "${1:-}" = "--new" ]; then fresh=1; shift; fi
+command='exec ./test.sh "$@"'
+if [ "${1:-}" = "--run" ]; then command="$2"; shift 2; fi
 
 src="$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)"
 head="$(git -C "$src" rev-parse HEAD)"
@@ -118,8 +122,8 @@ env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bi
     LANG=C.UTF-8 TERM="${TERM:-dumb}")
 if [ -n "${CI+set}" ]; then env+=(CI="$CI"); fi
 status=0
-chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c 'cd /build/ormali && exec ./test.sh "$@"' \
+chroot "$root" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /build/ormali && $command" \
     test.sh "$@" || status=$?
 echo "Debian 13 (trixie): $PRETTY_NAME, release $(cat "$root/etc/debian_version"):" \
-    "./test.sh exited with $status after $((SECONDS - started)) s"
+    "'${command#exec }' exited with $status after $((SECONDS - started)) s"
 exit "$status"
