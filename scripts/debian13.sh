@@ -4,7 +4,8 @@
 # checkout's HEAD (what is not committed is not tested). Exits with the test command's status.
 #   scripts/debian13.sh [--new] [--run 'COMMAND'] [test.sh arguments, e.g. --preset asan]
 # --new makes the system again from nothing. --run runs COMMAND (bash, in the clone) in place of
-# the test command, e.g. --run 'scripts/setup.sh --tests && ctest --test-dir build -R tst_orca'.
+# the test command, in the clone of the last run (with its build) moved to HEAD, e.g.
+#   --run 'scripts/setup.sh --tests && ctest --test-dir build -R tst_orca --output-on-failure'
 # CI is passed through.
 # The system lives in /var/cache/ormali/debian13 (ORMALI_DEBIAN13_DIR chooses another folder);
 # what the test command installs stays in it, so that a second run installs nothing. The clone
@@ -17,7 +18,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 fresh=0
 if [ "${1:-}" = "--new" ]; then fresh=1; shift; fi
-command='exec ./test.sh "$@"'
+default_command='exec ./test.sh "$@"'
+command=$default_command
 if [ "${1:-}" = "--run" ]; then command="$2"; shift 2; fi
 
 src="$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)"
@@ -109,10 +111,16 @@ mount_in /run -t tmpfs -o mode=0755 run
 mkdir -p "$root/run/lock" "$root/run/user"
 chmod 1777 "$root/run/lock"
 
-rm -rf "$root/build/ormali"
-mkdir -p "$root/build"
-git clone --quiet --no-hardlinks "$src" "$root/build/ormali"
-git -C "$root/build/ormali" checkout --quiet --detach "$head"
+if [ "$command" != "${default_command}" ] && [ -d "$root/build/ormali/.git" ]; then
+    # A single command reuses the clone and its build, moved to HEAD: a quicker turn.
+    git -C "$root/build/ormali" fetch --quiet "$src" "$head"
+    git -C "$root/build/ormali" checkout --quiet --force --detach "$head"
+else
+    rm -rf "$root/build/ormali"
+    mkdir -p "$root/build"
+    git clone --quiet --no-hardlinks "$src" "$root/build/ormali"
+    git -C "$root/build/ormali" checkout --quiet --detach "$head"
+fi
 if [ -n "$(git -C "$src" status --porcelain --untracked-files=no)" ]; then
     echo "debian13.sh: $src has changes not committed; testing its HEAD only"
 fi
