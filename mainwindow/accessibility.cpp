@@ -125,7 +125,7 @@ public:
 // the map beneath them. Both Qt's point lookup (QAccessibleObject::childAt, the first child
 // whose box holds the point; a hidden control has none) and a screen reader that looks for
 // itself (Orca's mouse review walks the children in order) find it so; bottom first, they would
-// find the map everywhere. A disabled dot is still drawn, and found.
+// find the map everywhere. An inactive dot is still drawn, and found.
 class WindowInterface : public QAccessibleWidget
 {
 public:

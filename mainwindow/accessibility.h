@@ -9,7 +9,8 @@
 //  - A city's dot is a graphic named by its colour alone ("point bleu", "point vert", "point
 //    rouge"): its city is said by its name label, which a review of the screen reads beside it
 //    while it shows, and never while the city may still be asked. A dot has no action:
-//    answering stays the mouse's, through the window's own rules.
+//    answering stays the mouse's, through the window's own rules; and no disabled state, since
+//    a dot that ignores the mouse looks as one that answers (CircleShape::setActive).
 //  - The map, the legend's circles and the logo are graphics named by the layout's table; the
 //    logo is a button whose "press" shows the About window as a click does
 //    (TForm1::LogoClick).

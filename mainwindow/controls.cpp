@@ -71,9 +71,8 @@ bool CircleShape::isCityDot() const
 
 void CircleShape::setActive(bool active)
 {
-    setEnabled(active);
-    // A disabled widget would still be found under the pointer and would hand its events to the
-    // window; being transparent passes them to whatever lies beneath, as a disabled dot must.
+    m_active = active;
+    // Being transparent passes the mouse to whatever lies beneath, as an inactive dot must.
     setAttribute(Qt::WA_TransparentForMouseEvents, !active);
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
@@ -118,8 +117,11 @@ void TextLabel::setVisible(bool visible)
 {
     const bool wasVisible = isVisible();
     QWidget::setVisible(visible);
-    // A label's name is the text it shows: none while it is hidden.
-    if (isVisible() != wasVisible) {
+    // A label's name is the text it shows: none while it is hidden. Hidden, it is told by Qt's
+    // "showing" alone, by which a screen reader leaves it out (it reads what is both showing and
+    // visible, by whatever name it kept); shown, with its name and "visible" as well, which a
+    // screen reader may have read while it was hidden. A restart hides up to 53 names at once.
+    if (isVisible() && !wasVisible) {
         announceName(this);
         ormali::accessibility::sendVisibleChanged(this);
     }

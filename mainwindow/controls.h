@@ -7,10 +7,11 @@
 //
 // While a screen reader listens (screenreader.h), they keep what each says of itself
 // (accessibility.h) current with Qt's accessibility events: a label's new text (TextUpdated and
-// NameChanged), a label shown or hidden (Qt's ObjectShow or ObjectHide, NameChanged, and the
-// "visible" state that Qt does not send), a dot's new colour (NameChanged). A screen reader
-// reviewing the window reads them; Orca speaks none of a label's changes by itself: what the
-// player hears of the game is the Announcer's (announcer.h).
+// NameChanged), a label shown (Qt's ObjectShow, NameChanged, and the "visible" state that Qt
+// does not send) or hidden (ObjectHide alone), a dot's new colour (NameChanged); only what
+// changed, so that a restart after a whole game leaves a screen reader room for the phrase
+// that follows. A screen reader reviewing the window reads them; Orca speaks none of a label's
+// changes by itself: what the player hears of the game is the Announcer's (announcer.h).
 #pragma once
 
 #include "appearance.h"
@@ -38,9 +39,12 @@ public:
     // a release on a dot is an answer, and a dot is named by its colour alone.
     bool isCityDot() const;
 
-    // A disabled circle looks the same, lets the mouse through to what lies beneath and shows
-    // the arrow pointer instead of the hand.
+    // An inactive circle looks the same, lets the mouse through to what lies beneath and shows
+    // the arrow pointer instead of the hand. The widget itself stays enabled: a screen reader
+    // hears nothing of it, as the eye sees nothing (a restart or an end changes all 53 dots at
+    // once, and Qt would tell a screen reader two events for each).
     void setActive(bool active);
+    bool isActive() const { return m_active; }
 
     static constexpr QRect circleRect{0, 4, 9, 9};
 
@@ -49,6 +53,7 @@ protected:
 
 private:
     QColor m_fill;
+    bool m_active = true;
 };
 
 // A one-line label. An auto-sized label measures its text in its font at every change and keeps
@@ -67,8 +72,8 @@ public:
     // Tells a screen reader of the new text while the label shows.
     void setText(const QString &text);
 
-    // Showing or hiding the label also gives it or takes away its accessible name, and tells a
-    // screen reader that it is visible or not.
+    // Showing or hiding the label also gives it or takes away its accessible name; a label
+    // shown tells a screen reader its name and that it is visible.
     void setVisible(bool visible) override;
 
     // An invalid colour (the default) leaves the label transparent.

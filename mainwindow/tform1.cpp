@@ -392,8 +392,10 @@ void TForm1::deliverRelease(QWidget *control, Qt::MouseButton button, bool repea
     if (!control || !control->isEnabled())
         return;
     if (auto *circle = qobject_cast<CircleShape *>(control); circle && circle->isCityDot()) {
-        // Any button, anywhere: a dot's release is an answer.
-        m_game->spMouseUp(circle->objectName().toStdString());
+        // Any button, anywhere: a dot's release is an answer, unless the dot went inactive
+        // since the press that captured the mouse.
+        if (circle->isActive())
+            m_game->spMouseUp(circle->objectName().toStdString());
         return;
     }
     // The logo and the site address click on the left button released inside them; the second

@@ -7,7 +7,7 @@
 // handlers:
 //  - the mouse: every press and release of the window passes through eventFilter(), which
 //    finds the topmost visible and enabled control under the pointer itself, so that labels
-//    cover dots, and hidden labels and disabled dots let clicks through; MouseRouter decides
+//    cover dots, and hidden labels and inactive dots let clicks through; MouseRouter decides
 //    which control the release belongs to (a left press captures the mouse, right and middle
 //    releases go to the control under the pointer), and a right release then opens the
 //    context menu;

@@ -30,7 +30,7 @@ namespace {
 // One event as a line: the control's name, the event, and what the event says: the control's
 // name when the event came for a change of name, the new text for a change of text, the states
 // that changed for a change of state ("sp39 NameChanged Poitiers, point rouge",
-// "question TextUpdated Où est Lyon ?", "sp1 StateChanged disabled").
+// "question TextUpdated Où est Lyon ?", "boutonVoir StateChanged disabled").
 QStringList &heard()
 {
     static QStringList lines;
@@ -61,8 +61,42 @@ QString describe(QAccessibleEvent *event)
         return line + u" ObjectShow"_s;
     case QAccessible::ObjectHide:
         return line + u" ObjectHide"_s;
+    case QAccessible::Focus:
+        return line + u" Focus"_s;
     default:
         return line + u" other"_s;
+    }
+}
+
+// How many events Orca queues for each event heard, in the same order: as many as Qt's bridge
+// makes of it (a change of text as a deletion and an insertion, a change of the disabled state
+// as "enabled" and "sensitive", a move of the focus as the focus lost, the focus gained and a
+// focus event), and the program's own "visible" state that goes with a label shown
+// (screenreader.h); but none for a label's change of name or of showing, which Orca leaves out
+// by the label's role as they come. Cleared with heard() where it is read.
+QList<int> &sent()
+{
+    static QList<int> counts;
+    return counts;
+}
+
+int busEvents(QAccessibleEvent *event)
+{
+    const bool label = qobject_cast<TextLabel *>(event->object());
+    switch (event->type()) {
+    case QAccessible::TextUpdated: {
+        const auto *update = static_cast<QAccessibleTextUpdateEvent *>(event);
+        return int(!update->textRemoved().isEmpty()) + int(!update->textInserted().isEmpty());
+    }
+    case QAccessible::StateChanged:
+        return static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().disabled ? 2 : 1;
+    case QAccessible::Focus:
+        return 3;
+    case QAccessible::NameChanged:
+    case QAccessible::ObjectHide:
+        return label ? 0 : 1;
+    default: // ObjectShow of a label: its "visible"
+        return 1;
     }
 }
 
@@ -70,7 +104,11 @@ class Recorder : public QAccessibleBridge
 {
 public:
     void setRootObject(QAccessibleInterface *) override {}
-    void notifyAccessibilityUpdate(QAccessibleEvent *event) override { heard() << describe(event); }
+    void notifyAccessibilityUpdate(QAccessibleEvent *event) override
+    {
+        heard() << describe(event);
+        sent() << busEvents(event);
+    }
 };
 
 } // namespace
@@ -125,8 +163,10 @@ enum class Moment {
     AfterReveal,
     LastQuestion,
     End,
-    LastReveal,             // the reveal walk at its last city
-    LastQuestionAfterReveal // a reveal, then passes up to the last city
+    LastReveal,              // the reveal walk at its last city
+    LastQuestionAfterReveal, // a reveal, then passes up to the last city
+    Won,                     // the end after 53 right answers: every dot lime
+    AllRevealed              // the end after 53 reveals: every dot red, every name shown
 };
 
 // Brings the fixture's window to the moment: Poitiers asked first and Lyon next; the error is a
@@ -160,6 +200,13 @@ void reach(WindowFixture &f, Moment moment)
     case Moment::LastQuestionAfterReveal:
         press(u"boutonVoir"_s, 1);
         press(u"boutonPasse"_s, cityCount - 2);
+        break;
+    case Moment::Won:
+        for (int i = 0; i < cityCount; ++i)
+            f.click(f.inDot(f.asked()));
+        break;
+    case Moment::AllRevealed:
+        press(u"boutonVoir"_s, cityCount);
         break;
     default:
         break;
@@ -267,6 +314,8 @@ private slots:
     void playerHearsWhatASightedPlayerReads_data();
     void playerHearsWhatASightedPlayerReads();
     void phraseHoldsTheActionsLastChange();
+    void manyChangesLeaveRoomForThePhrase_data();
+    void manyChangesLeaveRoomForThePhrase();
     void eachPhraseComesFromTheOtherNotification();
     void noAnnouncementWithoutAScreenReader();
     void aboutWindowTree_data();
@@ -370,9 +419,11 @@ void tst_Accessibility::mainWindowTree_data()
     row("error: attempt", E, u"essai"_s, R::StaticText, u"essai n°1"_s, u""_s, none);
     row("error: reveal", E, u"boutonVoir"_s, R::Button, u"Voir"_s, u"disabled"_s, none);
 
-    row("reveal: shown dot", V, u"sp39"_s, R::Graphic, u"point rouge"_s, u"disabled"_s, none);
+    // A dot that ignores the mouse, through the reveal walk and after the end, looks as one that
+    // answers: it says nothing of it either.
+    row("reveal: shown dot", V, u"sp39"_s, R::Graphic, u"point rouge"_s, u""_s, none);
     row("reveal: shown name", V, u"lp39"_s, R::StaticText, u"Poitiers"_s, u""_s, none);
-    row("reveal: next dot", V, u"sp25"_s, R::Graphic, u"point bleu"_s, u"disabled"_s, none);
+    row("reveal: next dot", V, u"sp25"_s, R::Graphic, u"point bleu"_s, u""_s, none);
     row("reveal: question hidden", V, u"question"_s, R::StaticText, u""_s, u"invisible"_s, none);
     row("reveal: hint hidden", V, u"Label1"_s, R::StaticText, u""_s, u"invisible"_s, none);
     row("reveal: yellow box", V, u"pays_a_voir"_s, R::StaticText, u"Lyon ?"_s, u""_s, none);
@@ -380,7 +431,7 @@ void tst_Accessibility::mainWindowTree_data()
     row("end: question", F, u"question"_s, R::StaticText, u"Le jeu est terminé."_s, u""_s, none);
     row("end: yellow box", F, u"pays_a_voir"_s, R::StaticText, u"Fin"_s, u""_s, none);
     row("end: pass", F, u"boutonPasse"_s, R::Button, u"Je passe"_s, u"disabled"_s, none);
-    row("end: a dot", F, u"sp39"_s, R::Graphic, u"point bleu"_s, u"disabled"_s, none);
+    row("end: a dot", F, u"sp39"_s, R::Graphic, u"point bleu"_s, u""_s, none);
 }
 
 // Catches a control that a screen reader cannot tell apart or is told wrong: an unnamed
@@ -633,14 +684,14 @@ void tst_Accessibility::controlsTellWhatTheRulesChange_data()
     // In the start's row, <k> and <city> stand for the city asked first.
     QTest::newRow("start") << Moment::Before << u"s"_s
                            << L{u"lp<k> ObjectHide"_s,
-                                u"lp<k> NameChanged "_s,
                                 u"question ObjectShow"_s,
                                 u"question TextUpdated Où est <city> ?"_s,
                                 u"question NameChanged Où est <city> ?"_s,
                                 u"Nbrerreur ObjectShow"_s,
                                 u"Nbrerreur NameChanged 0"_s}
-                           // The dots stay blue, and say nothing new.
-                           << L{u"sp<k> NameChanged"_s};
+                           // The dots stay blue, and say nothing new; a name hidden is told by
+                           // its ObjectHide alone, which leaves it out of what is read.
+                           << L{u"sp<k> NameChanged"_s, u"lp<k> NameChanged"_s};
     QTest::newRow("correct answer") << Moment::During << u"c"_s
                                     << L{u"boutonVoir StateChanged disabled"_s,
                                          u"essai TextUpdated essai n°1"_s,
@@ -658,26 +709,22 @@ void tst_Accessibility::controlsTellWhatTheRulesChange_data()
                                                             u"question TextUpdated Où est Lyon ?"_s}
                            << L{u"sp10 NameChanged"_s, u"sp25 NameChanged"_s};
     QTest::newRow("reveal") << Moment::During << u"v"_s
-                            << L{u"sp1 StateChanged disabled"_s,
-                                 u"sp53 StateChanged disabled"_s,
-                                 u"question ObjectHide"_s,
-                                 u"question NameChanged "_s,
-                                 u"sp39 NameChanged point rouge"_s,
-                                 u"lp39 ObjectShow"_s,
-                                 u"pays_a_voir TextUpdated Lyon ?"_s}
-                            // The hidden question's new text is told when it shows again.
-                            << L{u"question TextUpdated"_s, u"sp25 NameChanged"_s};
+                            << L{u"question ObjectHide"_s, u"sp39 NameChanged point rouge"_s,
+                                 u"lp39 ObjectShow"_s, u"pays_a_voir TextUpdated Lyon ?"_s}
+                            // The hidden question's new text is told when it shows again; the
+                            // dots, which now ignore the mouse, look the same and say nothing.
+                            << L{u"question TextUpdated"_s, u"question NameChanged"_s,
+                                 u"sp25 NameChanged"_s, u"sp1 StateChanged"_s,
+                                 u"sp53 StateChanged"_s};
     QTest::newRow("end") << Moment::LastQuestion << u"p"_s
                          << L{u"pays_a_voir TextUpdated Fin"_s,
                               u"question TextUpdated Le jeu est terminé."_s,
-                              u"question NameChanged Le jeu est terminé."_s,
-                              u"sp1 StateChanged disabled"_s}
-                         << L{};
+                              u"question NameChanged Le jeu est terminé."_s}
+                         << L{u"sp1 StateChanged"_s};
     QTest::newRow("restart after an error")
         << Moment::AfterError << u"s"_s
-        << L{u"lp39 ObjectHide"_s, u"lp39 NameChanged "_s, u"sp39 NameChanged point bleu"_s,
-             u"Nbrerreur TextUpdated 0"_s}
-        << L{};
+        << L{u"lp39 ObjectHide"_s, u"sp39 NameChanged point bleu"_s, u"Nbrerreur TextUpdated 0"_s}
+        << L{u"lp39 NameChanged"_s};
 }
 
 // Catches a change that a screen reader's view of the window is not told, or told too early,
@@ -794,6 +841,73 @@ void tst_Accessibility::phraseHoldsTheActionsLastChange()
     const QString question =
         u"Où est "_s + ormali::toQString(ormali::city(f.asked()).name) + u" ?"_s;
     QCOMPARE(phrases(heard()), QStringList{question + u" essai n° 1."_s});
+}
+
+void tst_Accessibility::manyChangesLeaveRoomForThePhrase_data()
+{
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<QString>("move");   // as play() writes it
+    QTest::addColumn<bool>("fromFocus"); // counted from the move of the focus, not from the start
+    QTest::addColumn<int>("most");       // events on the bus before the phrase
+
+    // Orca 43 drops a phrase that comes while more than 100 events wait, and, as it handles a
+    // move of the focus while more than 50 wait, every waiting event but those of the focus.
+    // The events of one move all wait before Orca handles the first: it asks the program about
+    // each as it comes, and the program answers once the move is over. Ten are left for what
+    // else Orca has waiting then (the keys that made the move).
+    constexpr int waiting = 100 - 10, afterFocus = 50 - 10;
+    const auto row = [](const char *name, Moment m, const char *move, bool fromFocus, int most) {
+        QTest::newRow(name) << m << QString::fromLatin1(move) << fromFocus << most;
+    };
+    row("restart after 53 right answers", Moment::Won, "s", false, waiting);
+    row("restart after 53 reveals", Moment::AllRevealed, "s", false, waiting);
+    row("a reveal", Moment::During, "v", false, waiting);
+    // "Je passe", clicked, has the focus; disabled at the end, it gives it to the window.
+    row("end by a pass, Je passe focused", Moment::LastQuestion, "p", true, afterFocus);
+}
+
+// Catches a move that tells a screen reader so much at once that Orca drops the phrase after it
+// unsaid: a restart after a whole game (53 dots and 53 names change back), or an end that moves
+// the focus, each heard with an event per dot for a state that the eye does not see.
+void tst_Accessibility::manyChangesLeaveRoomForThePhrase()
+{
+    QFETCH(Moment, moment);
+    QFETCH(QString, move);
+    QFETCH(bool, fromFocus);
+    QFETCH(int, most);
+
+    WindowFixture f;
+    QVERIFY(f.ready());
+    reach(f, moment);
+    heard().clear();
+    sent().clear();
+    play(f, move.at(0));
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::processEvents();
+    const QStringList events = heard();
+    const QList<int> counts = sent();
+    static const QRegularExpression focus(u"^Form1 Focus$"_s),
+        said(u"^announcement\\d ObjectShow .*"_s);
+    qsizetype from = 0;
+    if (fromFocus) {
+        from = events.indexOf(focus);
+        QVERIFY2(from >= 0, "the focus did not move to the window");
+        ++from;
+    }
+    const qsizetype phrase = events.indexOf(said, from);
+    QVERIFY2(phrase >= 0, "no phrase after the move");
+    int count = 0;
+    QMap<QString, int> kinds; // "NameChanged" and the like, for the message
+    for (qsizetype i = from; i < phrase; ++i) {
+        count += counts.at(i);
+        kinds[events.at(i).section(u' ', 1, 1)] += counts.at(i);
+    }
+    QStringList summary;
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        summary << u"%1 %2"_s.arg(it.value()).arg(it.key());
+    QVERIFY2(count <= most,
+             qPrintable(u"%1 events before the phrase: "_s.arg(count) + summary.join(u", "_s)));
 }
 
 // Catches phrases said through one notification object over and over: a screen reader that keeps

@@ -352,7 +352,7 @@ void tst_MainWindow::startState()
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'1'));
     for (int k = 1; k <= cityCount; ++k) {
-        QVERIFY(f.dot(k)->isEnabled());
+        QVERIFY(f.dot(k)->isActive());
         QCOMPARE(f.dot(k)->cursor().shape(), Qt::PointingHandCursor);
     }
     QCOMPARE(f.focusName(), QStringLiteral("re_commencer"));
@@ -379,7 +379,7 @@ void tst_MainWindow::fakeBoardOpensAsTheWindow()
         const std::string label = ormali::labelName(k), dot = ormali::dotName(k);
         QCOMPARE(board.textOf(label), f.text(ormali::toQString(label)));
         QCOMPARE(board.isVisible(label), !f.label(ormali::toQString(label))->isHidden());
-        QCOMPARE(board.isEnabled(dot), f.dot(k)->isEnabled());
+        QCOMPARE(board.isEnabled(dot), f.dot(k)->isActive());
     }
     QCOMPARE(board.dots(), f.dots());
 }
@@ -1315,7 +1315,7 @@ void tst_MainWindow::wholeGameByClicking()
         const int asked = f.asked();
         QCOMPARE(f.text(QStringLiteral("question")),
                  QStringLiteral("Où est ") + QString::fromStdString(f.game().questions[asked]));
-        QVERIFY(f.dot(asked)->isEnabled());
+        QVERIFY(f.dot(asked)->isActive());
         int wrong = 0;
         for (int k = 1; k <= cityCount && !wrong; ++k)
             if (k != asked && f.dots()[k - 1] == u'b')
@@ -1385,7 +1385,7 @@ void tst_MainWindow::revealWalkByClicking()
     f.start();
     QCOMPARE(f.dots(), QString(cityCount, u'b'));
     QCOMPARE(f.names(), QString(cityCount, u'0'));
-    QVERIFY(f.dot(1)->isEnabled());
+    QVERIFY(f.dot(1)->isActive());
 }
 
 void tst_MainWindow::fermerClosesTheWindow()

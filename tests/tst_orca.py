@@ -18,7 +18,8 @@ no Orca launcher sees this one.
 It then walks one scripted game with real X input (xdotool) and compares what Orca spoke after
 each action with the table in play(): the start (the question, the start button's new caption),
 "Voir", a restart, a wrong answer, a right answer, a pass, the end, the About window opening (its
-credits) and closing; the pointer on a dot (Orca's mouse review of what lies under it); and
+credits) and closing; then moves that change the whole map (a restart after the end, the end on
+the focused "Je passe", a restart after 53 reveals); the pointer on a dot (Orca's mouse review of what lies under it); and
 twice Orca's flat review of the whole window (every line it reads), before a game and during
 one. Throughout, no phrase may name a city whose name is hidden on the map, except the question
 that asks for it. Prints the transcript: action -> what Orca spoke.
@@ -363,6 +364,39 @@ def play(walk):
               [r"Ormali cadre\.", r"à propos\.\.\. bouton\.",
                r"Le jeu est terminé\. Nombre d'erreurs : 1\. Nombre de bonnes réponses : 1\. "
                r"essai n°1\."], keys=["Return"], quiet=1.5)
+
+    # Moves that change many controls at once: what a screen reader hears of them must leave
+    # Orca room for the phrase (Orca 43 drops what comes while over 100 events wait, and on a
+    # change of focus while over 50 wait, keeps only the focus).
+    walk.hidden = set(cities)
+    walk.step("Alt+C: restart after the end", lambda said: [] if said and [
+        s for s in said if re.fullmatch(r"Où est .+ \?( Nombre .*)?", s)] == said[-1:] else [
+        "expected the new question once, last"], keys=["alt+c"], until=r"Où est .+")
+    passe = walk.screen.named(walk.program, r"Je passe")
+    if not passe:
+        raise Failure("no button Je passe")
+    walk.step("click on Je passe: pass, the focus on it", lambda said: [] if said and re.fullmatch(
+        r"Où est .+ \?.*", said[-1]) else ["the question was not said last"],
+        run=lambda: (walk.xdotool("mousemove", *map(str, walk.screen.centre(passe[0]))),
+                     walk.click()), until=r"Où est .+")
+    walk.step("Space 51 times on Je passe", lambda said: [] if said and re.fullmatch(
+        r"Où est .+ \?", said[-1]) else ["the last pass did not say the question"],
+        keys=["space"] * 51, quiet=1.5)
+    # Disabled, "Je passe" gives the focus to the window, which Orca says too.
+    walk.step("Space on Je passe: the end", lambda said: [] if said.count(
+        "Le jeu est terminé.") == 1 else ["expected: Le jeu est terminé., once"], keys=["space"],
+        until=r"Le jeu est terminé\.")
+    walk.step("Alt+C: start again", lambda said: [] if said and re.fullmatch(
+        r"Où est .+ \?", said[-1]) else ["the question was not said last"], keys=["alt+c"])
+    walk.hidden = set()  # the reveals show every name
+    walk.step("Alt+V 53 times: the end, every dot red and every name shown",
+              lambda said: [] if said[-1:] == ["Nombre d'erreurs : 53."] else [
+                  "the last reveal did not say the errors"], keys=["alt+v"] * 53, quiet=1.5)
+    walk.hidden = set(cities)
+    walk.step("Alt+C: restart, every dot and every name back", lambda said: [] if said and [
+        s for s in said if re.fullmatch(r"Où est .+ \? Nombre d'erreurs : 0\.", s)] == said[
+        -1:] else ["expected: Où est ... ? Nombre d'erreurs : 0., once, last"], keys=["alt+c"],
+        until=r"Où est .+")
 
 
 def main():

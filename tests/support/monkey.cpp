@@ -464,7 +464,7 @@ struct Seen
     {
         for (int k = 1; k <= cityCount; ++k) {
             const CircleShape *circle = dot(form, k);
-            enabledDots += circle && circle->isEnabled();
+            enabledDots += circle && circle->isActive();
         }
     }
 
