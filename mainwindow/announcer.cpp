@@ -14,7 +14,11 @@ namespace ormali::accessibility {
 namespace {
 
 // The status bar "announcements": its name is the last phrase, which a screen reader's command
-// to read the status bar says again; not visible to a review of the screen.
+// to read the status bar says again. It shows, as Orca 43 wants of the status bar it looks for
+// (it searches the whole window, for longer than Qt waits for its answer to the key, when none
+// shows, and Qt then hands the key to the window: the keypad's Enter pressed the focused
+// button), and is the window's last child, which Orca 43 looks at first. It lies outside the
+// window, where a review of the screen or the pointer never meets it.
 class AnnouncementBar : public QWidget
 {
     Q_OBJECT
@@ -37,13 +41,6 @@ public:
         if (t == QAccessible::Name)
             return static_cast<AnnouncementBar *>(widget())->phrase;
         return QAccessibleWidget::text(t);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        return s;
     }
 };
 
@@ -179,8 +176,9 @@ void Announcer::say()
         QAccessible::installFactory(barInterface);
         m_bar = new AnnouncementBar(m_window);
         m_bar->setObjectName(QStringLiteral("announcements"));
-        m_bar->setGeometry(0, 0, 0, 0);
+        m_bar->setGeometry(-m_window->width(), -m_window->height(), 1, 1);
         m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_bar->lower();
         m_bar->show();
     }
     static_cast<AnnouncementBar *>(m_bar)->phrase = said;

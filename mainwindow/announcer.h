@@ -29,7 +29,7 @@ namespace ormali::accessibility {
 // The phrase is sent to a screen reader as an announcement, and kept as the name of a status
 // bar, so that the screen reader's command to read the status bar says the last phrase again.
 // The status bar is made at the first phrase, so a program that never meets a screen reader
-// never has it; it says it is not visible, so that a review of the screen leaves it out.
+// never has it; it lies outside the window, so that a review of the screen leaves it out.
 class Announcer : public QObject
 {
     Q_OBJECT
