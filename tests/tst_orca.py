@@ -99,7 +99,7 @@ class Speech:
     alone)."""
 
     ROLES = {43: {"frame": "cadre.", "button": "bouton.", "image": "image.",
-                  "status bar": "barre d'état."},
+                  "status bar": "barre d’état."},
              48: {"frame": "frame", "button": "button.", "image": "image",
                   "status bar": "status bar"}}
 
@@ -381,9 +381,10 @@ def play(walk):
     right = walk.step("click: right", [r"Où est .+ \? Nombre de bonnes réponses : 1\."],
                       run=walk.click)
     # Orca's command to read the status bar (Orca's key, Insert, with the keypad's Enter pressed
-    # twice) says the last phrase again, for a player who missed it.
+    # twice) says the last phrase again, for a player who missed it; the first press reads the
+    # window's title. The game goes on as it was.
     walk.step("Insert+KP_Enter twice: read the status bar",
-              [speech.object(re.escape(right[-1] if right else "?"), "status bar")],
+              [r"Ormali", speech.object(re.escape(right[-1] if right else "?"), "status bar")],
               keys=["Insert+KP_Enter", "Insert+KP_Enter"])
     walk.step("flat review, during the game",
               flat_review(walk, [r"Où est %s \?" % walk.asked(), r"Nombre d'erreurs :\s+1",
