@@ -265,15 +265,16 @@ class Walk:
             return hits[0].get_name()[len("Où est "):-2] if hits else None
         return wait_until("no question shows", question, 10)
 
-    def step(self, action, expected, keys=(), run=None, quiet=1.0, until=None, may_open=None):
+    def step(self, action, expected, keys=(), run=None, quiet=1.0, until=None, may_open=None,
+             delay=120):
         """Does the action, waits until Orca is quiet, and checks what it spoke against
         expected: the phrases, each a regular expression that must match one whole phrase, in
         this order and with nothing else between them; or a function of the phrases that returns
         what is wrong with them, if anything. may_open: a phrase that Orca may or may not say
-        first, as its timing goes."""
+        first, as its timing goes. delay: the milliseconds between the keys."""
         mark = self.orca.mark()
         if keys:
-            self.xdotool("key", "--delay", "120", *keys)
+            self.xdotool("key", "--delay", str(delay), *keys)
         if run:
             run()
         # On a slow machine Orca may be slow to speak: what is expected last is waited for.
@@ -344,14 +345,15 @@ def play(walk):
     cities = walk.cities
     speech = walk.speech
     # A double press of the keypad's "+" reads the whole window (Orca's flat review; a single
-    # press reads the focused button), and its "-" leaves flat review: the next review sees the
-    # window afresh.
-    review = ["KP_Add", "KP_Add", "KP_Subtract"]
+    # press starts "say all"), and its "-" leaves flat review: the next review sees the window
+    # afresh. The two presses come close: Orca 48 counts a second press only on the object that
+    # had its focus at the first, and its "say all" moves that focus on.
+    review = dict(keys=["KP_Add", "KP_Add", "KP_Subtract"], delay=30)
 
     walk.step("Orca starts (Ormali running, Commencer focused)", lambda said: [],
               run=walk.start_orca, quiet=1.5)
-    walk.step("flat review, before a game", flat_review(walk, [], cities), keys=review,
-              until=FIRST_LINE)
+    walk.step("flat review, before a game", flat_review(walk, [], cities), until=FIRST_LINE,
+              **review)
 
     walk.hidden = set(cities)
     walk.step("Alt+C on Commencer: start",
@@ -389,7 +391,7 @@ def play(walk):
     walk.step("flat review, during the game",
               flat_review(walk, [r"Où est %s \?" % walk.asked(), r"Nombre d'erreurs :\s+1",
                                  r"Nombre de bonnes réponses :\s+1", r"essai n°1"], [error]),
-              keys=review, until=FIRST_LINE)
+              until=FIRST_LINE, **review)
     walk.step("Alt+P: pass", [r"Où est .+ \?"], keys=["alt+p"])
     # Asked now: the fourth city; 49 passes more ask the last one, and one more ends the game.
     walk.step("Alt+P 49 times", lambda said: [] if said and re.fullmatch(
