@@ -94,9 +94,9 @@ class Speech:
     a stop what it says of a button only. It says a window's description (the About window's
     credits) in the phrase that names the window. Its "say all", which the first press of the
     keypad's "+" starts before the second press makes it a flat review, walks the window's texts
-    and leaves Orca's focus on the last one it read: the start button's new caption, a change of
-    the focused button, is then not spoken (Orca 43's "say all" reads the focused button
-    alone)."""
+    and may leave Orca's focus on the last one it read, as its timing goes: the start button's
+    new caption, a change of the focused button, is then not spoken (Orca 43's "say all" reads
+    the focused button alone)."""
 
     ROLES = {43: {"frame": "cadre.", "button": "bouton.", "image": "image.",
                   "status bar": "barre d’état."},
@@ -356,9 +356,12 @@ def play(walk):
               **review)
 
     walk.hidden = set(cities)
-    walk.step("Alt+C on Commencer: start",
-              ([r"Recommencer"] if speech.caption_after_review else []) + [r"Où est .+ \?"],
-              keys=["alt+c"])
+    if speech.caption_after_review:
+        walk.step("Alt+C on Commencer: start", [r"Recommencer", r"Où est .+ \?"],
+                  keys=["alt+c"])
+    else:
+        walk.step("Alt+C on Commencer: start", [r"Où est .+ \?"], keys=["alt+c"],
+                  may_open=speech.object("Recommencer", "button"))
     walk.hidden.discard(walk.asked())  # "Voir" shows it
     walk.step("Alt+V: Voir", [r".+ \? Nombre d'erreurs : 1\."], keys=["alt+v"])
     walk.hidden = set(cities)
