@@ -13,17 +13,13 @@ namespace ormali::accessibility {
 
 namespace {
 
-// The status bar that holds the notifications: not visible to a review of the screen.
+// The status bar "announcements": its name is the last phrase, which a screen reader's command
+// to read the status bar says again. It shows, as Orca 43 wants of the status bar it looks for
+// (it searches the whole window, for longer than Qt waits for its answer to the key, when none
+// shows, and Qt then hands the key to the window: the keypad's Enter pressed the focused
+// button), and is the window's last child, which Orca 43 looks at first. It lies outside the
+// window, where a review of the screen or the pointer never meets it.
 class AnnouncementBar : public QWidget
-{
-    Q_OBJECT
-
-public:
-    using QWidget::QWidget;
-};
-
-// One notification: its name is the phrase it says.
-class Voice : public QWidget
 {
     Q_OBJECT
 
@@ -35,16 +31,37 @@ public:
 class AnnouncementBarInterface : public QAccessibleWidget
 {
 public:
-    explicit AnnouncementBarInterface(QWidget *bar) : QAccessibleWidget(bar, QAccessible::StatusBar)
+    explicit AnnouncementBarInterface(AnnouncementBar *bar)
+        : QAccessibleWidget(bar, QAccessible::StatusBar)
     {
     }
 
-    QAccessible::State state() const override
+    QString text(QAccessible::Text t) const override
     {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        return s;
+        if (t == QAccessible::Name)
+            return static_cast<AnnouncementBar *>(widget())->phrase;
+        return QAccessibleWidget::text(t);
     }
+};
+
+QAccessibleInterface *barInterface(const QString &, QObject *object)
+{
+    if (auto *bar = qobject_cast<AnnouncementBar *>(object))
+        return new AnnouncementBarInterface(bar);
+    return nullptr;
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// Qt before 6.8 has no announcement event. The phrase is then the name of a notification in the
+// status bar, shown when it is said: Orca 43 speaks a notification shown, without its role in a
+// status bar, and nothing of a label that changes without the focus. Two notifications take
+// turns, since Orca drops the first of two showings of one object that come close together and
+// reads the name only when it gets to the event.
+class Voice : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QString phrase;
 };
 
 class VoiceInterface : public QAccessibleWidget
@@ -60,15 +77,13 @@ public:
     }
 };
 
-QAccessibleInterface *voices(const QString &, QObject *object)
+QAccessibleInterface *voiceInterface(const QString &, QObject *object)
 {
-    // Asked first with the most derived class, which these two are.
-    if (auto *bar = qobject_cast<AnnouncementBar *>(object))
-        return new AnnouncementBarInterface(bar);
-    if (auto *voice = qobject_cast<Voice *>(object))
+    if (auto *voice = dynamic_cast<Voice *>(object))
         return new VoiceInterface(voice);
     return nullptr;
 }
+#endif
 
 // A sentence of the phrase: ends with its own stop, or with a full stop.
 QString sentence(const QString &text)
@@ -157,15 +172,31 @@ void Announcer::say()
     m_whole = false;
     if (said.isEmpty())
         return;
+    if (!m_bar) {
+        QAccessible::installFactory(barInterface);
+        m_bar = new AnnouncementBar(m_window);
+        m_bar->setObjectName(QStringLiteral("announcements"));
+        m_bar->setGeometry(-m_window->width(), -m_window->height(), 1, 1);
+        m_bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_bar->lower();
+        m_bar->show();
+    }
+    static_cast<AnnouncementBar *>(m_bar)->phrase = said;
+    QAccessibleEvent named(m_bar, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // From the window, whose events a screen reader takes however close they come (Orca 48
+    // drops the second of two events of a kind from other objects within a tenth of a second).
+    // Polite: after what the screen reader says of the move itself, the start button's new
+    // caption.
+    QAccessibleAnnouncementEvent announcement(m_window, said);
+    announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&announcement);
+#else
     if (!m_voices[0]) {
-        QAccessible::installFactory(voices);
-        auto *bar = new AnnouncementBar(m_window);
-        bar->setObjectName(QStringLiteral("announcements"));
-        bar->setGeometry(0, 0, 0, 0);
-        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
-        bar->show();
+        QAccessible::installFactory(voiceInterface);
         for (int i = 0; i < 2; ++i) {
-            m_voices[i] = new Voice(bar);
+            m_voices[i] = new Voice(m_bar);
             m_voices[i]->setObjectName(QStringLiteral("announcement%1").arg(i + 1));
             m_voices[i]->setGeometry(0, 0, 0, 0);
             m_voices[i]->hide();
@@ -177,6 +208,7 @@ void Announcer::say()
     voice->hide();
     voice->phrase = said;
     voice->show();
+#endif
 }
 
 } // namespace ormali::accessibility

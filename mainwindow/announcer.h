@@ -1,6 +1,6 @@
 // The Announcer: after each action of the player, one phrase of what a sighted player reads
-// then, spoken through an object that Orca presents when it is shown (controls.h tells how the
-// controls keep what each says of itself current). It says nothing, and makes nothing, while no
+// then, handed to the screen reader to speak (controls.h tells how the controls keep what each
+// says of itself current). It says nothing, and makes nothing, while no
 // screen reader listens (screenreader.h).
 #pragma once
 
@@ -26,13 +26,10 @@ namespace ormali::accessibility {
 //  - the attempt line, when it changed ("essai n°1").
 // sayAgain() says all of what shows, for the return to the window from the About window.
 //
-// The phrase is the name of a notification inside a status bar, shown when it is said: Orca 43
-// speaks a notification shown, without its role in a status bar, and nothing of a label that
-// changes without the focus. Two notifications take turns, since Orca drops the first of two
-// showings of one object that come close together and reads the name only when it gets to the
-// event. They are made at the first phrase, so a program that never meets a screen reader
-// never has them; the status bar says it is not visible, so that a review of the screen leaves
-// it out.
+// The phrase is sent to a screen reader as an announcement, and kept as the name of a status
+// bar, so that the screen reader's command to read the status bar says the last phrase again.
+// The status bar is made at the first phrase, so a program that never meets a screen reader
+// never has it; it lies outside the window, so that a review of the screen leaves it out.
 class Announcer : public QObject
 {
     Q_OBJECT
@@ -59,11 +56,14 @@ private:
     const QWidget *shown(const QString &name) const;
 
     QWidget *m_window;
-    bool m_due = false;      // a phrase is to be said once the action is over
-    bool m_whole = false;    // all of what shows, not only what changed
-    QSet<QString> m_changed; // the labels whose text changed since the last phrase, by name
-    QWidget *m_voices[2] = {nullptr, nullptr};
+    bool m_due = false;       // a phrase is to be said once the action is over
+    bool m_whole = false;     // all of what shows, not only what changed
+    QSet<QString> m_changed;  // the labels whose text changed since the last phrase, by name
+    QWidget *m_bar = nullptr; // the status bar "announcements"
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    QWidget *m_voices[2] = {nullptr, nullptr}; // the notifications, in the status bar
     int m_next = 0;
+#endif
 };
 
 } // namespace ormali::accessibility

@@ -63,6 +63,11 @@ QString describe(QAccessibleEvent *event)
         return line + u" ObjectHide"_s;
     case QAccessible::Focus:
         return line + u" Focus"_s;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    case QAccessible::Announcement:
+        return line + u" Announcement "_s +
+               static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#endif
     default:
         return line + u" other"_s;
     }
@@ -249,10 +254,12 @@ void play(WindowFixture &f, QChar move)
     }
 }
 
-// The phrases the announcer said among the events heard, in order.
+// The phrases the announcer said among the events heard, in order: announced, or shown as a
+// notification (Qt before 6.8).
 QStringList phrases(const QStringList &events)
 {
-    static const QRegularExpression said(u"^announcement\\d ObjectShow (.*)$"_s);
+    static const QRegularExpression said(
+        u"^(?:announcement\\d ObjectShow|\\S+ Announcement) (.*)$"_s);
     QStringList found;
     for (const QString &event : events) {
         const QRegularExpressionMatch m = said.match(event);
@@ -316,7 +323,7 @@ private slots:
     void phraseHoldsTheActionsLastChange();
     void manyChangesLeaveRoomForThePhrase_data();
     void manyChangesLeaveRoomForThePhrase();
-    void eachPhraseComesFromTheOtherNotification();
+    void noPhraseIsReadFromAStaleName();
     void noAnnouncementWithoutAScreenReader();
     void aboutWindowTree_data();
     void aboutWindowTree();
@@ -888,7 +895,7 @@ void tst_Accessibility::manyChangesLeaveRoomForThePhrase()
     const QStringList events = heard();
     const QList<int> counts = sent();
     static const QRegularExpression focus(u"^Form1 Focus$"_s),
-        said(u"^announcement\\d ObjectShow .*"_s);
+        said(u"^(?:announcement\\d ObjectShow|\\S+ Announcement) .*"_s);
     qsizetype from = 0;
     if (fromFocus) {
         from = events.indexOf(focus);
@@ -910,10 +917,13 @@ void tst_Accessibility::manyChangesLeaveRoomForThePhrase()
              qPrintable(u"%1 events before the phrase: "_s.arg(count) + summary.join(u", "_s)));
 }
 
-// Catches phrases said through one notification object over and over: a screen reader that keeps
-// an object's old name would say the previous phrase again. Each phrase comes from the other
-// notification than the phrase before.
-void tst_Accessibility::eachPhraseComesFromTheOtherNotification()
+// Catches a phrase read from a stale name, as a screen reader keeps an object's name until it is
+// told of a change: each phrase is first told as the new name of the status bar "announcements",
+// which a screen reader's command to read the status bar says again, and keeps the last one; and
+// a status bar that a screen reader searches the whole window for, or reads in a review. Where
+// the phrase is a notification's name (Qt before 6.8), each comes from the other notification
+// than the phrase before, since Orca reads the name only when it gets to the event.
+void tst_Accessibility::noPhraseIsReadFromAStaleName()
 {
     WindowFixture f;
     QVERIFY(f.ready());
@@ -925,21 +935,37 @@ void tst_Accessibility::eachPhraseComesFromTheOtherNotification()
             return;
         QCoreApplication::processEvents();
     }
+    const QStringList spoken = phrases(heard());
+    QVERIFY2(spoken.size() == moves.size(), qPrintable(spoken.join(u" | "_s)));
+    const QStringList named = heard().filter(QRegularExpression(u"^announcements NameChanged "_s));
+    QCOMPARE(named.size(), spoken.size());
+    for (qsizetype i = 0; i < spoken.size(); ++i)
+        QCOMPARE(named[i], u"announcements NameChanged "_s + spoken[i]);
+    QWidget *bar = f.form->findChild<QWidget *>(u"announcements"_s);
+    QVERIFY(bar);
+    QAccessibleInterface *iface = interfaceOf(bar);
+    QCOMPARE(iface->role(), QAccessible::StatusBar);
+    QCOMPARE(iface->text(QAccessible::Name), spoken.last());
+    // Found at once by a screen reader that looks for a status bar that shows from the last
+    // child on; never met by a review of the window.
+    QVERIFY(!iface->state().invisible);
+    QAccessibleInterface *window = interfaceOf(f.form.get());
+    QCOMPARE(window->indexOfChild(iface), window->childCount() - 1);
+    QVERIFY(!iface->rect().intersects(window->rect()));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     static const QRegularExpression said(u"^(announcement\\d) ObjectShow (.*)$"_s);
-    QStringList speakers, spoken;
+    QStringList speakers;
     for (const QString &event : heard()) {
         const QRegularExpressionMatch m = said.match(event);
-        if (m.hasMatch()) {
+        if (m.hasMatch())
             speakers << m.captured(1);
-            spoken << m.captured(2);
-        }
     }
-    QVERIFY2(spoken.size() == moves.size(), qPrintable(spoken.join(u" | "_s)));
     for (qsizetype i = 1; i < speakers.size(); ++i) {
         QVERIFY2(speakers[i] != speakers[i - 1],
                  qPrintable(u"\""_s + spoken[i] + u"\" said by "_s + speakers[i] +
                             u", which said \""_s + spoken[i - 1] + u"\" just before"_s));
     }
+#endif
 }
 
 // Catches announcements that cost when no screen reader listens: a whole game played without

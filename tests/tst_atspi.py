@@ -7,12 +7,13 @@ tree and listens to its events as a screen reader would, through the AT-SPI clie
 (Atspi, from python3-gi):
   - before a game: every dot named by its colour alone, the map, the legend, the links;
   - what lies under a point (the AT-SPI point lookup): a dot, a name label, a button, the map;
-  - a start, pressed through the start button's accessible action: the announcer's
-    notification shown with the question, the button's new name sent with the name itself, and
-    the question label made "visible" as well as "showing";
+  - a start, pressed through the start button's accessible action: the question announced (an
+    announcement, or a notification shown with it before Qt 6.8), the button's new name sent
+    with the name itself, and the question label made "visible" as well as "showing";
   - during the game: no dot and no object names a city that is not asked;
   - a wrong answer, clicked on a dot with the mouse (xdotool): the next question announced, the
-    asked city's dot red and its name label shown.
+    asked city's dot red and its name label shown, the status bar, showing outside the
+    window, holding that last phrase.
 Prints the three trees, abbreviated, and the events. Stops everything it started. What Orca
 says of all this is tst_orca.py's.
 
@@ -40,6 +41,7 @@ EVENTS = (
     "object:state-changed:showing",
     "object:state-changed:visible",
     "object:state-changed:sensitive",
+    "object:announcement",
 )
 
 # Atspi, imported once the private desktop's buses are known (walk()). Roles are compared as
@@ -312,16 +314,20 @@ def walk(desktop, program, city_of_dot, cities, started):
     start["object"].get_action_iface().do_action(start["actions"].index("Press"))
 
     def announced(pattern):
-        return [e for e in screen.events if e["type"] == "object:state-changed:showing" and
-                e["role"] == Role.NOTIFICATION and e["detail1"] == 1 and
+        """The phrases matching pattern that were announced (Qt 6.8), or shown as the name of
+        a notification (Qt 6.4)."""
+        return [e["data"] for e in screen.events if e["type"] == "object:announcement" and
+                re.fullmatch(pattern, e["data"])] + \
+               [e["name"] for e in screen.events if e["type"] == "object:state-changed:showing"
+                and e["role"] == Role.NOTIFICATION and e["detail1"] == 1 and
                 re.fullmatch(pattern, e["name"])]
 
     screen.pump(10, lambda: announced(r"Où est .+ \?"))
     screen.pump(0.5)
     start_events = list(screen.events)
     said = announced(r"Où est .+ \?")
-    check(said, "the start is announced: a notification shows with the question", failures)
-    asked = re.fullmatch(r"Où est (.+) \?", said[-1]["name"]).group(1) if said else ""
+    check(said, "the start is announced with the question", failures)
+    asked = re.fullmatch(r"Où est (.+) \?", said[-1]).group(1) if said else ""
     check(any(e["type"] == "object:property-change:accessible-name" and
               e["data"] == "Recommencer" for e in start_events),
           "the start button's new name is sent with the name itself", failures)
@@ -358,16 +364,25 @@ def walk(desktop, program, city_of_dot, cities, started):
     screen.events.clear()
     subprocess.run(["xdotool", "mousemove", str(x + 4), str(y + 8), "click", "1"], check=True,
                    env=desktop.env)
-    screen.pump(10, lambda: [e for e in announced(r"Où est .+ \? .*")
-                             if not e["name"].startswith("Où est %s ?" % asked)])
+    screen.pump(10, lambda: [p for p in announced(r"Où est .+ \? .*")
+                             if not p.startswith("Où est %s ?" % asked)])
     screen.pump(1)
     answer_events = list(screen.events)
 
     after = screen.walk(frame)
     print_tree("After an error (Ormali asked %s, the player clicked %s)"
                % (asked, city_of_dot[wrong["rect"]]), after, cities)
-    check(announced(r"Où est .+ \? Nombre d'erreurs : 1\. essai n°1\."),
-          "the answer announces the next question, the errors and the attempt", failures)
+    answer = announced(r"Où est .+ \? Nombre d'erreurs : 1\. essai n°1\.")
+    check(answer, "the answer announces the next question, the errors and the attempt",
+          failures)
+    # A screen reader's command to read the status bar says the last phrase again.
+    bars = [r for r in after if r["role"] == Role.STATUS_BAR]
+    window = after[0]["rect"]
+    check(len(bars) == 1 and answer and bars[0]["name"] == answer[-1] and shows(bars[0]) and
+          (bars[0]["rect"][0] + bars[0]["rect"][2] <= window[0] or
+           bars[0]["rect"][1] + bars[0]["rect"][3] <= window[1]),
+          "one status bar, showing outside the window, holds the last phrase (got %s)" %
+          [(r["name"], r["states"], r["rect"]) for r in bars], failures)
     after_dots = {city_of_dot[r["rect"]]: r for r in dots(after, city_of_dot)}
     check(after_dots.get(asked, {}).get("name") == "point rouge",
           "after the error the asked city's dot is red", failures)

@@ -17,12 +17,14 @@ no Orca launcher sees this one.
 
 It then walks one scripted game with real X input (xdotool) and compares what Orca spoke after
 each action with the table in play(): the start (the question, the start button's new caption),
-"Voir", a restart, a wrong answer, a right answer, a pass, the end, the About window opening (its
-credits) and closing; then moves that change the whole map (a restart after the end, the end on
-the focused "Je passe", a restart after 53 reveals); the pointer on a dot (Orca's mouse review of what lies under it); and
+"Voir", a restart, a wrong answer, a right answer, Orca's command to read the status bar (the
+last phrase again), a pass, the end, the About window opening (its credits) and closing; then
+moves that change the whole map (a restart after the end, the end on the focused "Je passe", a
+restart after 53 reveals); the pointer on a dot (Orca's mouse review of what lies under it); and
 twice Orca's flat review of the whole window (every line it reads), before a game and during
-one. Throughout, no phrase may name a city whose name is hidden on the map, except the question
-that asks for it. Prints the transcript: action -> what Orca spoke.
+one. Orca 43 (Debian 12) and Orca 48 (Debian 13) say some of it otherwise (Speech): each is held
+to what it says. Throughout, no phrase may name a city whose name is hidden on the map, except
+the question that asks for it. Prints the transcript: action -> what Orca spoke.
 ORMALI_ORCA_FIRST=1 starts Orca before Ormali; ORMALI_KEEP_ORCA_LOG=FILE keeps Orca's log.
 
     tst_orca.py PROGRAM CATALOGUE      (CATALOGUE: engine/catalogue.cpp, for the dots' places)
@@ -85,6 +87,47 @@ AudioOutputMethod "libao"
 # dictionary, a list of them, or None (flat review); the text itself may hold quotes.
 SPEECH = re.compile(r" - SPEECH OUTPUT: '(.*)'(?: voice=\w+)?\s?(\[?\{.*\}\]?|None)?$")
 
+
+class Speech:
+    """How this Orca words what it says of an object, where Orca 43 and Orca 48 differ.
+
+    Orca 43 names a role in French itself, and ends what it says of an object with a full stop.
+    Orca 48 asks the program for the role's name, and Qt gives its own, in English; it ends with
+    a stop what it says of a button only. It says a window's description (the About window's
+    credits) in the phrase that names the window. Its "say all", which the first press of the
+    keypad's "+" starts before the second press makes it a flat review, walks the window's texts
+    and may leave Orca's focus on the last one it read, as its timing goes: the start button's
+    new caption, a change of the focused button, is then not spoken (Orca 43's "say all" reads
+    the focused button alone)."""
+
+    ROLES = {43: {"frame": "cadre.", "button": "bouton.", "image": "image.",
+                  "status bar": "barre d’état."},
+             48: {"frame": "frame", "button": "button.", "image": "image",
+                  "status bar": "status bar"}}
+
+    def __init__(self, major):
+        self.major = major
+        self.roles = self.ROLES[43 if major < 48 else 48]
+        self.caption_after_review = major < 48
+
+    def object(self, name, role):
+        """An object, as a regular expression: its name (one itself), then its role."""
+        return name + " " + re.escape(self.roles[role])
+
+    def window(self, name, description=None):
+        """A window that comes to the front, as its phrases: its name and role, then what it
+        describes itself as, if anything."""
+        if self.major < 48:
+            return [self.object(name, "frame")] + ([description] if description else [])
+        return [" ".join([self.object(name, "frame")] + ([description] if description else []))]
+
+
+def orca_major():
+    """The version of Debian's Orca, from its constants (orca_platform imports nothing)."""
+    out = subprocess.run([PYTHON, "-c", "from orca import orca_platform; "
+                          "print(orca_platform.version)"], capture_output=True, text=True,
+                         check=True).stdout
+    return int(out.strip().split(".")[0])
 
 class Failure(Exception):
     pass
@@ -224,15 +267,16 @@ class Walk:
             return hits[0].get_name()[len("Où est "):-2] if hits else None
         return wait_until("no question shows", question, 10)
 
-    def step(self, action, expected, keys=(), run=None, quiet=1.0, until=None, may_open=None):
+    def step(self, action, expected, keys=(), run=None, quiet=1.0, until=None, may_open=None,
+             delay=120):
         """Does the action, waits until Orca is quiet, and checks what it spoke against
         expected: the phrases, each a regular expression that must match one whole phrase, in
         this order and with nothing else between them; or a function of the phrases that returns
         what is wrong with them, if anything. may_open: a phrase that Orca may or may not say
-        first, as its timing goes."""
+        first, as its timing goes. delay: the milliseconds between the keys."""
         mark = self.orca.mark()
         if keys:
-            self.xdotool("key", "--delay", "120", *keys)
+            self.xdotool("key", "--delay", str(delay), *keys)
         if run:
             run()
         # On a slow machine Orca may be slow to speak: what is expected last is waited for.
@@ -301,18 +345,25 @@ FIRST_LINE = r"Carte de France"
 def play(walk):
     """The scripted game."""
     cities = walk.cities
+    speech = walk.speech
     # A double press of the keypad's "+" reads the whole window (Orca's flat review; a single
-    # press reads the focused button), and its "-" leaves flat review: the next review sees the
-    # window afresh.
-    review = ["KP_Add", "KP_Add", "KP_Subtract"]
+    # press starts "say all"), and its "-" leaves flat review: the next review sees the window
+    # afresh. The two presses come close: Orca 48 counts a second press only on the object that
+    # had its focus at the first, and its "say all" moves that focus on.
+    review = dict(keys=["KP_Add", "KP_Add", "KP_Subtract"], delay=30)
 
     walk.step("Orca starts (Ormali running, Commencer focused)", lambda said: [],
               run=walk.start_orca, quiet=1.5)
-    walk.step("flat review, before a game", flat_review(walk, [], cities), keys=review,
-              until=FIRST_LINE)
+    walk.step("flat review, before a game", flat_review(walk, [], cities), until=FIRST_LINE,
+              **review)
 
     walk.hidden = set(cities)
-    walk.step("Alt+C on Commencer: start", [r"Recommencer", r"Où est .+ \?"], keys=["alt+c"])
+    if speech.caption_after_review:
+        walk.step("Alt+C on Commencer: start", [r"Recommencer", r"Où est .+ \?"],
+                  keys=["alt+c"])
+    else:
+        walk.step("Alt+C on Commencer: start", [r"Où est .+ \?"], keys=["alt+c"],
+                  may_open=speech.object("Recommencer", "button"))
     walk.hidden.discard(walk.asked())  # "Voir" shows it
     walk.step("Alt+V: Voir", [r".+ \? Nombre d'erreurs : 1\."], keys=["alt+v"])
     walk.hidden = set(cities)
@@ -322,24 +373,30 @@ def play(walk):
     # Orca's mouse review says what lies under the pointer; the pointer comes to a dot before
     # the click, so that what Orca says of the dot comes before the answer and apart from it.
     # The pointer starts in the window, and Orca may first say the window it entered.
+    dot = speech.object("point bleu", "image")
     walk.step("pointer on %s's dot" % wrong,
-              lambda said: [] if said[-1:] == ["point bleu image."] and all(
-                  s == "Ormali" for s in said[:-1]) else ["expected: (Ormali |) point bleu image."],
-              run=lambda: walk.xdotool("mousemove", *map(str, cities[wrong])),
-              until=r"point bleu image\.")
+              lambda said: [] if said and re.fullmatch(dot, said[-1]) and all(
+                  s == "Ormali" for s in said[:-1]) else ["expected: (Ormali |) " + dot],
+              run=lambda: walk.xdotool("mousemove", *map(str, cities[wrong])), until=dot)
     walk.hidden.discard(asked)  # a wrong answer shows the asked city's name
     walk.step("click: wrong, %s asked" % asked,
               [r"Où est .+ \? Nombre d'erreurs : 1\. essai n°1\."], run=walk.click)
     error = asked
     asked = walk.asked()
-    walk.step("pointer on %s's dot, the city asked" % asked, [r"point bleu image\."],
+    walk.step("pointer on %s's dot, the city asked" % asked, [dot],
               run=lambda: walk.xdotool("mousemove", *map(str, cities[asked])))
-    walk.step("click: right", [r"Où est .+ \? Nombre de bonnes réponses : 1\."],
-              run=walk.click)
+    right = walk.step("click: right", [r"Où est .+ \? Nombre de bonnes réponses : 1\."],
+                      run=walk.click)
+    # Orca's command to read the status bar (Orca's key, Insert, with the keypad's Enter pressed
+    # twice) says the last phrase again, for a player who missed it; the first press reads the
+    # window's title. The game goes on as it was.
+    walk.step("Insert+KP_Enter twice: read the status bar",
+              [r"Ormali", speech.object(re.escape(right[-1] if right else "?"), "status bar")],
+              keys=["Insert+KP_Enter", "Insert+KP_Enter"])
     walk.step("flat review, during the game",
               flat_review(walk, [r"Où est %s \?" % walk.asked(), r"Nombre d'erreurs :\s+1",
                                  r"Nombre de bonnes réponses :\s+1", r"essai n°1"], [error]),
-              keys=review, until=FIRST_LINE)
+              until=FIRST_LINE, **review)
     walk.step("Alt+P: pass", [r"Où est .+ \?"], keys=["alt+p"])
     # Asked now: the fourth city; 49 passes more ask the last one, and one more ends the game.
     walk.step("Alt+P 49 times", lambda said: [] if said and re.fullmatch(
@@ -350,18 +407,18 @@ def play(walk):
     about = walk.screen.named(walk.program, r"à propos\.\.\.")
     if not about:
         raise Failure("no button à propos...")
-    walk.step("pointer on à propos...", [r"à propos\.\.\. bouton\."],
+    walk.step("pointer on à propos...", [speech.object(r"à propos\.\.\.", "button")],
               run=lambda: walk.xdotool("mousemove", *map(str, walk.screen.centre(about[0]))))
     # The click gives the button the focus, which Orca says too when it hears of it before the
     # About window comes up (seen on a loaded machine).
     walk.step("click: the About window opens",
-              [r"À propos d'Ormali cadre\.",
-               r"Auteur : Les développeurs d'Ormali\. "
-               r"Fond de carte : GSHHG \(P\. Wessel, W\. Smith\)\.",
-               r"Retour bouton\."], run=walk.click, quiet=1.5,
-              may_open=r"à propos\.\.\. bouton\.")
+              speech.window(r"À propos d'Ormali",
+                            r"Auteur : Les développeurs d'Ormali\. "
+                            r"Fond de carte : GSHHG \(P\. Wessel, W\. Smith\)\.") +
+              [speech.object("Retour", "button")], run=walk.click, quiet=1.5,
+              may_open=speech.object(r"à propos\.\.\.", "button"))
     walk.step("Enter on Retour: back to the game",
-              [r"Ormali cadre\.", r"à propos\.\.\. bouton\.",
+              speech.window("Ormali") + [speech.object(r"à propos\.\.\.", "button"),
                r"Le jeu est terminé\. Nombre d'erreurs : 1\. Nombre de bonnes réponses : 1\. "
                r"essai n°1\."], keys=["Return"], quiet=1.5)
 
@@ -466,6 +523,7 @@ def main():
                 return process
 
             walk = Walk(desktop, orca, Screen(env), os.path.basename(program), cities)
+            walk.speech = Speech(orca_major())
             # ORMALI_ORCA_FIRST=1: Orca first, as on a desktop where it runs already (the
             # program before this change joined the accessibility bus only then).
             if os.environ.get("ORMALI_ORCA_FIRST"):
