@@ -17,6 +17,7 @@
 #include "windowboard.h"
 #include "windowsystem.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -418,9 +419,48 @@ std::function<void()> TForm1::clickAction(const QWidget *control)
     return {};
 }
 
+namespace {
+
+// Calls f once window has the focus, after Qt has told a screen reader which window is active:
+// what f tells it then is not undone by that.
+void onceFocused(QWindow *window, QObject *context, std::function<void()> f)
+{
+    if (QGuiApplication::focusWindow() == window) {
+        QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+        return;
+    }
+    QObject::connect(
+        qGuiApp, &QGuiApplication::focusWindowChanged, context, std::move(f),
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+} // namespace
+
 void TForm1::openPopupMenu(QPoint globalPos)
 {
     m_popupMenu->popup(globalPos);
+    if (!ormali::accessibility::screenReaderListens())
+        return;
+    // A screen reader hears of a menu by its item that takes the focus, and of the way back by
+    // the control that has it again. Qt tells it that the main window is active both times,
+    // once the focus has moved: each comes after that, or the screen reader would be left on the
+    // window alone.
+    QMenu *menu = m_popupMenu;
+    onceFocused(menu->windowHandle(), menu, [menu] {
+        if (menu->isVisible() && !menu->activeAction())
+            menu->setActiveAction(menu->actions().constFirst());
+    });
+    connect(
+        menu, &QMenu::aboutToHide, this,
+        [this] {
+            onceFocused(windowHandle(), this, [this] {
+                if (QWidget *control = focusWidget()) {
+                    QAccessibleEvent focus(control, QAccessible::Focus);
+                    QAccessible::updateAccessibility(&focus);
+                }
+            });
+        },
+        Qt::SingleShotConnection);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent *event)
