@@ -38,8 +38,11 @@ void addBuiltInFont(const QString &path)
 // clears what is to be repainted in the compositor's pixels, rounded to whole ones, while the
 // widgets paint it in device pixels rounded their own way: at an edge of a repainted box a row
 // or a column of device pixels, cleared and not painted again, stayed transparent, and the
-// compositor showed what lay behind the window there. The window's own edges are whole pixels of
-// both; a repaint costs some 5 ms at 1.92 device pixels a pixel. X11 has one kind of pixels only.
+// compositor showed what lay behind the window there. Repainted whole, the window's edges are
+// what is cleared, and its paint covers them where its size is whole in the compositor's pixels
+// (fittoscreen.cpp). The cost: 8 ms for the whole window at 1.92 device pixels a pixel against
+// 0.14 ms for an answer's boxes (bench_events with QT_SCALE_FACTOR, offscreen, a busy machine).
+// X11 has one kind of pixels only.
 class WholeRepaints : public QObject
 {
 public:
