@@ -31,6 +31,25 @@ double fittingFactor(QSize available, QSize window)
     return std::clamp(std::min(across, down), 0.01, 1.0);
 }
 
+// On Wayland, Qt lays the window out in the compositor's pixels, `qtFactor` of them a pixel, each
+// of them `platformRatio` device pixels; it rounds the window's size in those pixels to whole ones
+// and takes the window's size back from them. At 0.959893 (1.92 device pixels a pixel, a 1920 x
+// 1080 screen at 200 %) the window came back a row short, and the last row of device pixels was
+// never painted: the compositor showed what lay behind it. The factor is lowered to the largest at
+// which the window's height is a whole number of the compositor's pixels and its width comes back
+// whole, with every device pixel of its last column painted: 0.953654 there.
+double wholeOnWayland(double qtFactor, double platformRatio, QSize window)
+{
+    for (int rows = int(window.height() * qtFactor); rows > 0; --rows) {
+        const double factor = double(rows) / window.height();
+        const int columns = qRound(window.width() * factor);
+        if (qRound(columns / factor) == window.width() &&
+            qRound(columns * platformRatio) <= qRound(window.width() * factor * platformRatio))
+            return factor;
+    }
+    return qtFactor;
+}
+
 // The environment of a program started again, drawn smaller: QT_SCALE_FACTOR for Qt, and the
 // user's own (ORMALI_USER_SCALE_FACTOR, "-" where it was unset) for the programs Ormali starts.
 struct ScaledEnvironment
@@ -39,12 +58,17 @@ struct ScaledEnvironment
     QByteArray kept;
 };
 
-ScaledEnvironment scaledEnvironment(const char *userFactor, double factor)
+// The user's own QT_SCALE_FACTOR as Qt takes it: 1 where it is unset or no positive number.
+double userScale(const char *userFactor)
 {
     bool ok = false;
-    double user = userFactor ? QByteArray(userFactor).toDouble(&ok) : 1.0;
-    if (!ok || !(user > 0))
-        user = 1.0;
+    const double user = userFactor ? QByteArray(userFactor).toDouble(&ok) : 1.0;
+    return ok && user > 0 ? user : 1.0;
+}
+
+ScaledEnvironment scaledEnvironment(const char *userFactor, double factor)
+{
+    const double user = userScale(userFactor);
     return {QByteArray::number(user * factor, 'g', 6),
             userFactor ? QByteArray(userFactor) : QByteArray(unset)};
 }
@@ -70,8 +94,13 @@ void fitToScreen(char **argv, QSize window, QPoint wanted,
     // Never below one device pixel per pixel, which Qt cannot draw: a factor of the user's
     // that asks for less is raised, and the user told so.
     const double ratio = screen->devicePixelRatio();
-    const double factor =
+    double factor =
         std::max(fittingFactor(screen->availableGeometry().size(), window), 1.0 / ratio);
+    if (factor < 1.0 && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // Qt's own factor there is the user's; the output's scale makes the rest of the ratio.
+        const double user = userScale(std::getenv("QT_SCALE_FACTOR"));
+        factor = wholeOnWayland(user * factor, ratio / user, window) / user;
+    }
     if (qFuzzyCompare(factor, 1.0))
         return;
     if (factor > 1.0) {

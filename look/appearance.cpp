@@ -8,6 +8,7 @@
 #include <QResource>
 #include <QStyleHints>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -31,6 +32,50 @@ void addBuiltInFont(const QString &path)
         QFontDatabase::addApplicationFont(path);
     }
 }
+
+// On Wayland, where the program is drawn at a ratio of device pixels that is no whole number (drawn
+// smaller, or the user's QT_SCALE_FACTOR), a window is repainted whole. Qt's Wayland backing store
+// clears what is to be repainted in the compositor's pixels, rounded to whole ones, while the
+// widgets paint it in device pixels rounded their own way: at an edge of a repainted box a row
+// or a column of device pixels, cleared and not painted again, stayed transparent, and the
+// compositor showed what lay behind the window there. Repainted whole, the window's edges are
+// what is cleared, and its paint covers them where its size is whole in the compositor's pixels
+// (fittoscreen.cpp). The cost: 8 ms for the whole window at 1.92 device pixels a pixel against
+// 0.14 ms for an answer's boxes (bench_events with QT_SCALE_FACTOR, offscreen, a busy machine).
+// X11 has one kind of pixels only.
+class WholeRepaints : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !m_repainting) {
+            auto *window = qobject_cast<QWidget *>(watched);
+            if (!window || !window->isWindow() || !fractional(window->devicePixelRatioF()))
+                return false;
+            // Painted now, with what was to be painted; the request is then done.
+            m_repainting = true;
+            window->repaint();
+            m_repainting = false;
+            return true;
+        }
+        if (event->type() == QEvent::Expose) {
+            // Qt paints what is left to paint as the window is exposed.
+            auto *handle = qobject_cast<QWindow *>(watched);
+            QWidget *window = handle ? QWidget::find(handle->winId()) : nullptr;
+            if (window && fractional(window->devicePixelRatioF()))
+                window->update();
+        }
+        return false;
+    }
+
+private:
+    static bool fractional(qreal ratio) { return ratio != std::floor(ratio); }
+
+    bool m_repainting = false;
+};
 
 } // namespace
 
@@ -60,6 +105,9 @@ void prepareApplication()
     for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/assets/icons/ormali-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
+
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        qApp->installEventFilter(new WholeRepaints(qApp));
 }
 
 QPalette fixedPalette()

@@ -5,8 +5,8 @@
 // where it is offered, where the placement and activation rules hold exactly; Wayland itself
 // otherwise, with the About window the main window's child, which the compositor places as it
 // likes. What the compositor shows is read back from the compositor itself: weston's
-// screenshooter, sway's window tree, KWin's own script. The headless compositors have no seat,
-// so input goes through Qt, on the window handle (QTest), not through the compositor.
+// screenshooter, sway's window tree and grim, KWin's own script. The headless compositors have no
+// seat, so input goes through Qt, on the window handle (QTest), not through the compositor.
 #include "startup.h"
 #include "waylandcompositor.h"
 #include "windowfixture.h"
@@ -65,7 +65,7 @@ QImage imageOf(QWidget *w)
 // not shown.
 QRect shownAt(const QImage &look, const QString &title, qint64 pid)
 {
-    if (compositor->takesScreenshots()) {
+    if (compositor->takesScreenshots() && !compositor->reportsWindows()) {
         const QPoint at = locate(compositor->screenshot(), look);
         return at.x() >= 0 ? QRect(at, look.size()) : QRect();
     }

@@ -103,9 +103,41 @@ protected:
 class Sway : public HeadlessCompositor
 {
 public:
-    explicit Sway(bool xwayland) : HeadlessCompositor(QStringLiteral("sway"), xwayland) {}
+    Sway(bool xwayland, Output output)
+        : HeadlessCompositor(QStringLiteral("sway"), xwayland), m_output(output)
+    {
+    }
 
     bool reportsWindows() const override { return true; }
+
+    void useInThisProcess() const override
+    {
+        HeadlessCompositor::useInThisProcess();
+        qputenv("SWAYSOCK", QFile::encodeName(m_ipc));
+    }
+
+    bool attach() override
+    {
+        m_ipc = qEnvironmentVariable("SWAYSOCK");
+        m_waylandDisplay = qEnvironmentVariable("WAYLAND_DISPLAY");
+        return !m_ipc.isEmpty() && !m_waylandDisplay.isEmpty() &&
+               swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}).has_value();
+    }
+
+    // Through grim (wlroots' screencopy), at the output's scale.
+    bool takesScreenshots() const override { return true; }
+
+    QImage screenshot() const override
+    {
+        QProcessEnvironment env = cleanEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("output.png"));
+        if (!run(QStringLiteral("grim"), {file}, env))
+            return {};
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
 
     std::optional<QList<Window>> windows() const override
     {
@@ -150,9 +182,10 @@ protected:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0\n")
-                       .arg(outputSize.width())
-                       .arg(outputSize.height())
+        file.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0 scale %3\n")
+                       .arg(m_output.pixels.width())
+                       .arg(m_output.pixels.height())
+                       .arg(m_output.scale)
                        .toUtf8());
         // Sway gives the programs it starts Xwayland's display. Xwayland lets in only its own
         // user: where that is nobody, it is told to let this process's user in too (xhost).
@@ -265,6 +298,7 @@ private:
     // Sway's XDG_RUNTIME_DIR and HOME: nobody's where sway runs as nobody.
     QTemporaryDir m_own{QDir::tempPath() + QStringLiteral("/ormali-sway-XXXXXX")};
     QString m_ipc;
+    Output m_output;
 };
 
 // KWin's Wayland session on its virtual backend, with no lock screen, global shortcuts or
@@ -481,15 +515,17 @@ private:
 
 } // namespace
 
-std::unique_ptr<HeadlessCompositor> HeadlessCompositor::make(QStringView name)
+std::unique_ptr<HeadlessCompositor> HeadlessCompositor::make(QStringView name, Output output)
 {
     const bool xwayland = name.endsWith(u"-xwayland");
     if (xwayland)
         name.chop(9);
+    if (name == u"sway")
+        return std::make_unique<Sway>(xwayland, output);
+    if (output.pixels != outputSize || output.scale != 1)
+        return nullptr;
     if (name == u"weston")
         return std::make_unique<Weston>(xwayland);
-    if (name == u"sway")
-        return std::make_unique<Sway>(xwayland);
     if (name == u"kwin")
         return std::make_unique<KWin>(xwayland);
     return nullptr;

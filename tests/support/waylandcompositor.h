@@ -1,6 +1,6 @@
-// HeadlessCompositor: a private Wayland compositor for the tests, on one 1024 x 768 output and
-// with no seat, as its Debian package runs it: weston (its desktop shell and panel), sway or
-// KWin, each with Xwayland beside it on request.
+// HeadlessCompositor: a private Wayland compositor for the tests, on one 1024 x 768 output (sway:
+// of any size and scale) and with no seat, as its Debian package runs it: weston (its desktop shell
+// and panel), sway or KWin, each with Xwayland beside it on request.
 //
 // Each runs in private folders, on a socket of its own, with a configuration of its own (none
 // of the user's), and goes with the test process even when that dies. None of them has a
@@ -8,7 +8,8 @@
 // What each shows is read back as the compositor itself tells it:
 //  - weston: the composited output, through its screenshooter (open to any client with
 //    --debug);
-//  - sway: its window tree (swaymsg -t get_tree), and sway moves a window on request;
+//  - sway: its window tree (swaymsg -t get_tree), and sway moves a window on request; the
+//    composited output through grim, in device pixels at the output's scale;
 //  - KWin: a script loaded over its session bus (a private dbus-daemon) prints the windows into
 //    KWin's log, and another moves a window.
 //
@@ -36,8 +37,17 @@
 class HeadlessCompositor
 {
 public:
-    // One of names(); null for another name.
-    static std::unique_ptr<HeadlessCompositor> make(QStringView name);
+    // The output: its size in device pixels and the scale the compositor draws programs at.
+    struct Output
+    {
+        QSize pixels;
+        int scale;
+    };
+
+    // One of names(); null for another name. Sway takes another output than outputSize at
+    // scale 1; the others do not (null).
+    static std::unique_ptr<HeadlessCompositor> make(QStringView name,
+                                                    Output output = {outputSize, 1});
     // "weston", "sway", "kwin", and each with "-xwayland" after it.
     static QStringList names();
 
@@ -56,9 +66,13 @@ public:
     static constexpr QSize outputSize{1024, 768};
 
     // Points this process at the compositor as a Wayland session does (XDG_RUNTIME_DIR,
-    // WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland; DISPLAY only where Xwayland runs), with no
-    // platform chosen by the user.
-    void useInThisProcess() const;
+    // WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland; DISPLAY only where Xwayland runs; sway's
+    // SWAYSOCK), with no platform chosen by the user.
+    virtual void useInThisProcess() const;
+    // Takes over, in a process started by the one that started the compositor (after its
+    // useInThisProcess()), the compositor it points at: windows(), move() and screenshot() then
+    // answer here too. Sway only; false where the environment names none.
+    virtual bool attach() { return false; }
 
     // What a client of the compositor finds in its environment: XDG_RUNTIME_DIR, and
     // WAYLAND_DISPLAY (a name in that folder, or a path).
@@ -86,9 +100,10 @@ public:
     // is at `to`, as the user would by dragging it; false where the compositor did not.
     virtual bool move(qint64 pid, const QString &title, QPoint to) const;
 
-    // Whether screenshot() answers (weston).
+    // Whether screenshot() answers (weston, and sway through grim).
     virtual bool takesScreenshots() const { return false; }
-    // The whole output as the compositor shows it; a null image where that failed.
+    // The whole output as the compositor shows it, in device pixels; a null image where that
+    // failed.
     virtual QImage screenshot() const { return {}; }
 
 protected:
