@@ -277,10 +277,9 @@ void TestWayland::aboutWindowAtEachOpening()
             // own position, and places a window mapped again there: the window then opens 32
             // pixels higher and further left than the last time (unless the frame's last
             // position had not yet come back from the X server). Weston 14's XWM also tells a
-            // window it stands higher and further left than it shows (by the frame of a
-            // decorated window, 38 and 59 pixels), where the X server itself has it right:
-            // the About window then goes that much off where it was asked after the main
-            // window's report had come, and stays where it was where it was asked before.
+            // window that it stands higher and further left than it shows (by the frame of a
+            // decorated window, 38 and 59 pixels), where the X server itself has it right: an
+            // About window placed after the main window's word came opens that much off too.
             const QPoint misreport = main.topLeft() - f.form->pos();
             qInfo("the main window shown at (%d, %d), told it stands at (%d, %d)", main.x(),
                   main.y(), f.form->x(), f.form->y());
