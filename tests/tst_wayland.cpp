@@ -270,18 +270,29 @@ void TestWayland::aboutWindowAtEachOpening()
             QCOMPARE(about.topLeft() - main.topLeft(), offset);
             break;
         case Place::WestonsXwm: {
-            // The program asks for its place at every opening, and weston shows it there at the
-            // first. Weston's XWM (xwayland/window-manager.c) takes the corner of the frame it
-            // keeps around a window, 32 pixels wider on each side even without decorations, for
-            // the window's own position, and places a window mapped again there: the window
-            // then opens 32 pixels higher and further left than the last time (unless the
-            // frame's last position had not yet come back from the X server).
-            QCOMPARE(f.about->pos() - f.form->pos(), offset);
+            // The program asks for its place at every opening, over the main window where the
+            // window manager says that stands, and weston shows it there at the first. Weston's
+            // XWM (xwayland/window-manager.c) takes the corner of the frame it keeps around a
+            // window, 32 pixels wider on each side even without decorations, for the window's
+            // own position, and places a window mapped again there: the window then opens 32
+            // pixels higher and further left than the last time (unless the frame's last
+            // position had not yet come back from the X server). Weston 14's XWM also tells a
+            // window that it stands higher and further left than it shows (by the frame of a
+            // decorated window, 38 and 59 pixels), where the X server itself has it right: an
+            // About window placed after the main window's word came opens that much off too.
+            const QPoint misreport = main.topLeft() - f.form->pos();
+            qInfo("the main window shown at (%d, %d), told it stands at (%d, %d)", main.x(),
+                  main.y(), f.form->x(), f.form->y());
+            if (misreport.isNull())
+                QCOMPARE(f.about->pos() - f.form->pos(), offset);
             const QPoint shift = offset - (about.topLeft() - main.topLeft());
+            const auto remapped = [opening](QPoint s) {
+                return s.x() == s.y() && s.x() % 32 == 0 && s.x() >= 0 && s.x() / 32 < opening;
+            };
             if (opening == 1)
-                QCOMPARE(shift, QPoint(0, 0));
-            QVERIFY2(shift.x() == shift.y() && shift.x() % 32 == 0 && shift.x() >= 0 &&
-                         shift.x() / 32 < opening,
+                QVERIFY2(shift.isNull() || shift == misreport,
+                         "not where the program asked at the first opening");
+            QVERIFY2(remapped(shift) || remapped(shift - misreport),
                      "not where the program or weston's XWM puts it");
             break;
         }

@@ -338,11 +338,14 @@ report(JSON.stringify(out));
             // KWin numbers windows of one title: "Ormali <2>".
             QString title = o.value(QLatin1String("title")).toString();
             title.remove(numbered);
-            found.append(
-                {o.value(QLatin1String("pid")).toInteger(), title,
-                 QRect(o.value(QLatin1String("x")).toInt(), o.value(QLatin1String("y")).toInt(),
-                       o.value(QLatin1String("width")).toInt(),
-                       o.value(QLatin1String("height")).toInt())});
+            // KWin 6 keeps a window's geometry in fractional pixels: a window centred over an
+            // odd difference of widths stands at x.5, which toInt() would read as 0. The test
+            // takes the nearest pixel, as the output shows it at scale 1.
+            const QRectF rect(o.value(QLatin1String("x")).toDouble(),
+                              o.value(QLatin1String("y")).toDouble(),
+                              o.value(QLatin1String("width")).toDouble(),
+                              o.value(QLatin1String("height")).toDouble());
+            found.append({o.value(QLatin1String("pid")).toInteger(), title, rect.toRect()});
         }
         return found;
     }
