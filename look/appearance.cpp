@@ -5,10 +5,8 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QResource>
 #include <QStyleHints>
-#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
@@ -97,13 +95,6 @@ void prepareApplication()
     QApplication::setStyle(new OrmaliStyle);
     QApplication::setPalette(fixedPalette());
     QApplication::setFont(uiFont(TextSize::Small));
-    // Qt's own words in French, as the windows are, whatever the desktop's language: what a
-    // screen reader asks of a control's role, among them (« bouton »). Without Debian's
-    // qt6-translations-l10n they stay in English.
-    static QTranslator qtWords;
-    if (qtWords.load(QStringLiteral("qtbase_fr"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtWords);
     // The context menu shows "F1" beside "Aide" whatever the desktop prefers.
     QGuiApplication::styleHints()->setShowShortcutsInContextMenus(true);
 
