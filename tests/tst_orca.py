@@ -92,7 +92,7 @@ class Speech:
     """How this Orca words what it says of an object, where Orca 43 and Orca 48 differ.
 
     Orca 43 names a role in French itself, and ends what it says of an object with a full stop.
-    Orca 48 asks the program for the role's name, and Qt gives its own, in English; it ends with
+    Orca 48 takes the role's name from AT-SPI's library, in English on this desktop; it ends with
     a stop what it says of a button only. It says a window's description (the About window's
     credits) in the phrase that names the window. Its "say all", which the first press of the
     keypad's "+" starts before the second press makes it a flat review, walks the window's texts
