@@ -101,9 +101,9 @@ class Speech:
     the focused button alone)."""
 
     ROLES = {43: {"frame": "cadre.", "button": "bouton.", "image": "image.",
-                  "status bar": "barre d’état.", "menu item": ""},
+                  "status bar": "barre d’état."},
              48: {"frame": "frame", "button": "button.", "image": "image",
-                  "status bar": "status bar", "menu item": "menu item"}}
+                  "status bar": "status bar"}}
 
     def __init__(self, major):
         self.major = major
@@ -112,9 +112,7 @@ class Speech:
 
     def object(self, name, role):
         """An object, as a regular expression: its name (one itself), then its role."""
-        role = self.roles[role]
-        # Orca 43 says a menu item's name alone, with its stop.
-        return name + " " + re.escape(role) if role else name + r"\."
+        return name + " " + re.escape(self.roles[role])
 
     def window(self, name, description=None):
         """A window that comes to the front, as its phrases: its name and role, then what it
@@ -359,15 +357,14 @@ def play(walk):
     walk.step("flat review, before a game", flat_review(walk, [], cities), until=FIRST_LINE,
               **review)
     # A context menu, from its key and from a right click on the map: its item said as the menu
-    # opens; closed, the window and the button that has the focus again.
-    walk.step("Menu key: the context menu opens", [speech.object("Aide", "menu item")],
-              keys=["Menu"])
+    # opens (both Orcas say a menu item's name alone); closed, the window and the button that has
+    # the focus again.
+    walk.step("Menu key: the context menu opens", [r"Aide\."], keys=["Menu"])
     back = speech.window("Ormali") + [speech.object("Commencer", "button")]
     walk.step("Escape: the menu closes", back, keys=["Escape"])
     map_point = walk.screen.centre(walk.screen.named(walk.program, r"Carte de France")[0])
     walk.step("right click on the map: the context menu opens",
-              lambda said: [] if said and re.fullmatch(
-                  speech.object("Aide", "menu item"), said[-1]) and not [
+              lambda said: [] if said[-1:] == ["Aide."] and not [
                   s for s in said if re.fullmatch(speech.object("Ormali", "frame"), s)] else [
                   "expected: the item Aide, last, and not the window"],
               run=lambda: (walk.xdotool("mousemove", *map(str, map_point)),
