@@ -97,6 +97,8 @@ if [ "${VERSION_CODENAME:-}" != trixie ]; then
     exit 1
 fi
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A system for tests alone: dpkg need not wait for each file to reach the disk.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/ormali-unsafe-io"
 
 mount_in /proc -t proc proc
 mount_in /sys -t sysfs sysfs
