@@ -397,7 +397,9 @@ def play(walk):
               [r"Où est .+ \? Nombre d'erreurs : 1\. essai n°1\."], run=walk.click)
     error = asked
     asked = walk.asked()
-    walk.step("pointer on %s's dot, the city asked" % asked, [dot],
+    # The city asked next may be the one just clicked (1 in 52): the pointer is there already,
+    # and mouse review says nothing of a pointer that does not move.
+    walk.step("pointer on %s's dot, the city asked" % asked, [] if asked == wrong else [dot],
               run=lambda: walk.xdotool("mousemove", *map(str, cities[asked])))
     right = walk.step("click: right", [r"Où est .+ \? Nombre de bonnes réponses : 1\."],
                       run=walk.click)
