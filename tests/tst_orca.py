@@ -363,12 +363,15 @@ def play(walk):
     back = speech.window("Ormali") + [speech.object("Commencer", "button")]
     walk.step("Escape: the menu closes", back, keys=["Escape"])
     map_point = walk.screen.centre(walk.screen.named(walk.program, r"Carte de France")[0])
+    # The pointer comes first, in a step of its own: Orca's mouse review may say what lies under
+    # it as late as after the click.
+    walk.step("pointer on the map", lambda said: [],
+              run=lambda: walk.xdotool("mousemove", *map(str, map_point)), quiet=1.5)
     walk.step("right click on the map: the context menu opens",
               lambda said: [] if said[-1:] == ["Aide."] and not [
                   s for s in said if re.fullmatch(speech.object("Ormali", "frame"), s)] else [
                   "expected: the item Aide, last, and not the window"],
-              run=lambda: (walk.xdotool("mousemove", *map(str, map_point)),
-                           walk.xdotool("click", "3")), until=r"Aide.*")
+              run=lambda: walk.xdotool("click", "3"), until=r"Aide.*")
     walk.step("Escape: the menu closes again", back, keys=["Escape"])
 
     walk.hidden = set(cities)
